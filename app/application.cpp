@@ -8,11 +8,9 @@ namespace {
 constexpr UINT_PTR kStageTimer = 1;
 constexpr UINT kTickMs = 100;
 
-} // namespace
+}  // namespace
 
-Application::Application(HINSTANCE instance, const char*)
-    : instance(instance)
-{
+Application::Application(HINSTANCE instance, const char*) : instance(instance) {
     CreateHostWindow();
     InitSharedPalette(instance, hostWindow);
     SetTimer(hostWindow, kStageTimer, kTickMs, nullptr);
@@ -20,8 +18,7 @@ Application::Application(HINSTANCE instance, const char*)
     PlayMusic(nullptr);
 }
 
-Application::~Application()
-{
+Application::~Application() {
     // A notification still owed for an aborted tune will never be read now:
     // stop the current tune for real, so its temporary file goes too.
     staleNotifyCount = 0;
@@ -32,10 +29,9 @@ Application::~Application()
     DeleteSharedPalette();
 }
 
-BOOL Application::CreateHostWindow()
-{
-    hostWindow = CreateWindowExA(0, "trail", "Cardling", WS_POPUP | WS_SYSMENU, 100, 100, 100, 100,
-                                 nullptr, nullptr, instance, nullptr);
+BOOL Application::CreateHostWindow() {
+    hostWindow = CreateWindowExA(0, "trail", "Cardling", WS_POPUP | WS_SYSMENU, 100, 100, 100, 100, nullptr, nullptr,
+                                 instance, nullptr);
     if (!hostWindow)
         return FALSE;
     SetClassWord(hostWindow, 0, static_cast<WORD>(reinterpret_cast<UINT_PTR>(hostWindow)));
@@ -43,14 +39,12 @@ BOOL Application::CreateHostWindow()
     return TRUE;
 }
 
-void Application::Tick()
-{
+void Application::Tick() {
     if (stage)
         stage->Tick();
 }
 
-void Application::OnHostCommand(const char*)
-{
+void Application::OnHostCommand(const char*) {
     if (stage)
         stage->AddPerformer();
 }

@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
-CopyModeRequest ScanCommandLine(const char* commandLine)
-{
+CopyModeRequest ScanCommandLine(const char* commandLine) {
     CopyModeRequest request;
     const char* cursor = commandLine ? commandLine : "";
     while (*cursor) {

@@ -12,13 +12,11 @@ namespace {
 HWND lastForeground = nullptr;
 RECT lastForegroundRect = {};
 
-bool SameRect(const RECT& a, const RECT& b)
-{
+bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-HWND TopLevelOf(HWND window)
-{
+HWND TopLevelOf(HWND window) {
     for (HWND parent = GetParent(window); parent; parent = GetParent(window))
         window = parent;
     return window;
@@ -27,8 +25,7 @@ HWND TopLevelOf(HWND window)
 // A new foreground window, or the same one moved, may have changed the
 // desktop behind the sprites: the stage windows then take a new snapshot.
 // Moving one of the card's own windows (owned by the host) does not count.
-void TrackForeground(Application* app)
-{
+void TrackForeground(Application* app) {
     HWND foreground = GetForegroundWindow();
     if (foreground != lastForeground) {
         if (app->stage)
@@ -48,8 +45,7 @@ void TrackForeground(Application* app)
     lastForegroundRect = rect;
 }
 
-void DestroyChildren(HWND window)
-{
+void DestroyChildren(HWND window) {
     HWND child = GetWindow(window, GW_CHILD);
     while (child) {
         HWND next = GetWindow(child, GW_HWNDNEXT);
@@ -58,10 +54,9 @@ void DestroyChildren(HWND window)
     }
 }
 
-} // namespace
+}  // namespace
 
-ATOM RegisterHostClass(HINSTANCE instance)
-{
+ATOM RegisterHostClass(HINSTANCE instance) {
     WNDCLASSA wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = HostWindowProc;
@@ -75,8 +70,7 @@ ATOM RegisterHostClass(HINSTANCE instance)
     return RegisterClassA(&wc);
 }
 
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* app = reinterpret_cast<Application*>(GetWindowLongPtrA(window, 0));
     switch (message) {
     case WM_CREATE:

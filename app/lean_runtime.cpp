@@ -7,49 +7,71 @@
 
 #include <new>
 
-void* operator new(size_t size)
-{
+void* operator new(size_t size) {
     void* block = malloc(size ? size : 1);
     if (!block)
         abort();
     return block;
 }
 
-void* operator new[](size_t size)
-{
+void* operator new[](size_t size) {
     return operator new(size);
 }
 
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
     return malloc(size ? size : 1);
 }
 
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
     return malloc(size ? size : 1);
 }
 
-void operator delete(void* block) noexcept { free(block); }
-void operator delete[](void* block) noexcept { free(block); }
-void operator delete(void* block, size_t) noexcept { free(block); }
-void operator delete[](void* block, size_t) noexcept { free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { free(block); }
+void operator delete(void* block) noexcept {
+    free(block);
+}
+void operator delete[](void* block) noexcept {
+    free(block);
+}
+void operator delete(void* block, size_t) noexcept {
+    free(block);
+}
+void operator delete[](void* block, size_t) noexcept {
+    free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    free(block);
+}
 
 namespace std {
 
-void __throw_bad_alloc() { abort(); }
-void __throw_bad_array_new_length() { abort(); }
-void __throw_length_error(const char*) { abort(); }
-void __throw_logic_error(const char*) { abort(); }
-void __throw_out_of_range(const char*) { abort(); }
-void __throw_out_of_range_fmt(const char*, ...) { abort(); }
+void __throw_bad_alloc() {
+    abort();
+}
+void __throw_bad_array_new_length() {
+    abort();
+}
+void __throw_length_error(const char*) {
+    abort();
+}
+void __throw_logic_error(const char*) {
+    abort();
+}
+void __throw_out_of_range(const char*) {
+    abort();
+}
+void __throw_out_of_range_fmt(const char*, ...) {
+    abort();
+}
 
-} // namespace std
+}  // namespace std
 
 namespace __gnu_cxx {
 
-void __verbose_terminate_handler() { abort(); }
+void __verbose_terminate_handler() {
+    abort();
+}
 
-} // namespace __gnu_cxx
+}  // namespace __gnu_cxx

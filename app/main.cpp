@@ -9,16 +9,14 @@ namespace {
 
 Application* g_application = nullptr;
 
-void DestroyApplicationAtExit()
-{
+void DestroyApplicationAtExit() {
     delete g_application;
     g_application = nullptr;
 }
 
-} // namespace
+}  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     if (HandleCopyModes(instance, commandLine) == 0)
         return 0;
     atexit(DestroyApplicationAtExit);

@@ -86,8 +86,7 @@ UINT Application::OpenAndPlayMidi(HWND window, const char* path) {
     MCI_OPEN_PARMSA open = {};
     open.lpstrDeviceType = "sequencer";
     open.lpstrElementName = path;
-    MCIERROR error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
-                                     reinterpret_cast<DWORD_PTR>(&open));
+    MCIERROR error = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
     if (error) {
         return error;
     }

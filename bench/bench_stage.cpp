@@ -26,24 +26,20 @@ struct SpritePicture {
     HBITMAP image;
     int frame;
     BOOL shown;
-    bool operator!=(const SpritePicture& other) const
-    {
+    bool operator!=(const SpritePicture& other) const {
         return image != other.image || frame != other.frame || shown != other.shown;
     }
 };
 
-SpritePicture PictureOf(Sprite* sprite)
-{
+SpritePicture PictureOf(Sprite* sprite) {
     return {sprite->image, sprite->frameBase + sprite->frameOffset, sprite->IsShown()};
 }
 
-bool Holds(const std::vector<HBITMAP>& sheets, HBITMAP sheet)
-{
+bool Holds(const std::vector<HBITMAP>& sheets, HBITMAP sheet) {
     return std::find(sheets.begin(), sheets.end(), sheet) != sheets.end();
 }
 
-std::vector<HBITMAP> SheetsOf(Sprite* sprite)
-{
+std::vector<HBITMAP> SheetsOf(Sprite* sprite) {
     std::vector<HBITMAP> sheets;
     for (int i = 0; i < sprite->images.capacity; ++i) {
         if (sprite->images.entries[i].bitmap)
@@ -52,8 +48,7 @@ std::vector<HBITMAP> SheetsOf(Sprite* sprite)
     return sheets;
 }
 
-void DispatchPending()
-{
+void DispatchPending() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
@@ -65,19 +60,18 @@ void DispatchPending()
 // it lets a manager handle (the host window is one) is shown or hidden, which
 // would time Wine rather than the stage. Its X11 driver reads the setting that
 // turns managing off when a process starts: set it, then run again.
-bool RestartedWithoutWindowManagement(int* exitCode)
-{
+bool RestartedWithoutWindowManagement(int* exitCode) {
     if (!GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
         return false;
     HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
         return false;
     char value[8] = {};
     DWORD size = sizeof value - 1;
-    bool unmanaged = RegQueryValueExA(key, "Managed", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) ==
-                         ERROR_SUCCESS &&
-                     value[0] == 'N';
+    bool unmanaged =
+        RegQueryValueExA(key, "Managed", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+        value[0] == 'N';
     if (!unmanaged)
         RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
     RegCloseKey(key);
@@ -99,17 +93,15 @@ bool RestartedWithoutWindowManagement(int* exitCode)
     return true;
 }
 
-double Percentile(std::vector<double> values, double fraction)
-{
+double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     size_t index = static_cast<size_t>(fraction * (values.size() - 1) + 0.5);
     return values[index];
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
     int exitCode = 0;
     if (RestartedWithoutWindowManagement(&exitCode))
         return exitCode;

@@ -181,15 +181,13 @@ HWND CardHostWindow() {
     return card.hostWindow;
 }
 
-int ShowCardDialog(HINSTANCE instance, HWND hostWindow, const char* sceneName,
-                   const char* characterSetName) {
+int ShowCardDialog(HINSTANCE instance, HWND hostWindow, const char* sceneName, const char* characterSetName) {
     card.instance = instance;
     card.hostWindow = hostWindow;
     card.sceneName = sceneName;
     card.characterSetName = characterSetName;
     KillTimer(hostWindow, kHostTickTimer);
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(kCardDialogId), hostWindow,
-                                     CardDialogProc, 0);
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(kCardDialogId), hostWindow, CardDialogProc, 0);
     if (result == -1) {
         // No card could be shown: with the stage stopped the program would
         // otherwise stay on, invisible.
@@ -278,8 +276,7 @@ BOOL StartCardAnimation(HINSTANCE instance, HWND window) {
     int H = card.height;
     int x = (W - w) / 2 > 1 ? (W - w) / 2 : 1;
     int bandTop = H - kCardBandHeight;
-    int y = bandTop + (kCardBandHeight - h) / 2 > bandTop + 1 ? bandTop + (kCardBandHeight - h) / 2
-                                                              : bandTop + 1;
+    int y = bandTop + (kCardBandHeight - h) / 2 > bandTop + 1 ? bandTop + (kCardBandHeight - h) / 2 : bandTop + 1;
     int width = w < W - 2 ? w : W - 2;
     int height = h < kCardBandHeight - 2 ? h : kCardBandHeight - 2;
     RECT placement = {x, y - 3, x + width, y - 3 + height};

@@ -21,8 +21,7 @@ constexpr UINT kCardAnimationPeriod = 50;
 // timer. Both texts are inserted into the link addresses and must stay alive
 // while the card is open. Returns 1 after a normal close, 0 when a card
 // already holds its resources.
-int ShowCardDialog(HINSTANCE instance, HWND hostWindow, const char* sceneName,
-                   const char* characterSetName);
+int ShowCardDialog(HINSTANCE instance, HWND hostWindow, const char* sceneName, const char* characterSetName);
 
 INT_PTR CALLBACK CardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

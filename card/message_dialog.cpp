@@ -9,18 +9,16 @@ namespace {
 char* g_pendingMessage = nullptr;
 
 // Null without memory for the text: the dialog then ends as if cancelled.
-char* ReadTypedMessage(HWND dialog)
-{
+char* ReadTypedMessage(HWND dialog) {
     char* text = static_cast<char*>(calloc(kMessageBufferSize, 1));
     if (text)
         GetDlgItemTextA(dialog, kMessageEditId, text, kMessageBufferSize);
     return text;
 }
 
-} // namespace
+}  // namespace
 
-char* ShowMessageDialog(HINSTANCE instance, HWND owner)
-{
+char* ShowMessageDialog(HINSTANCE instance, HWND owner) {
     g_pendingMessage = nullptr;
     DialogBoxParamA(instance, MAKEINTRESOURCEA(kMessageDialogId), owner, MessageDialogProc, 0);
     char* text = g_pendingMessage;
@@ -28,20 +26,18 @@ char* ShowMessageDialog(HINSTANCE instance, HWND owner)
     return text;
 }
 
-void MessageTextDeleter::operator()(char* text) const
-{
+void MessageTextDeleter::operator()(char* text) const {
     free(text);
 }
 
-INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
-{
+INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
         HWND edit = GetDlgItem(dialog, kMessageEditId);
         SendMessageA(edit, EM_LIMITTEXT, kMessageMaxLength, 0);
         SetFocus(edit);
         CenterOverOwner(dialog);
-        return FALSE; // the focus is set
+        return FALSE;  // the focus is set
     }
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -59,8 +55,7 @@ INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     return FALSE;
 }
 
-void CenterOverOwner(HWND window)
-{
+void CenterOverOwner(HWND window) {
     RECT windowRect;
     GetWindowRect(window, &windowRect);
 

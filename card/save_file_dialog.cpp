@@ -2,8 +2,7 @@
 
 #include <commdlg.h>
 
-BOOL AskSaveFileName(HWND owner, char* path)
-{
+BOOL AskSaveFileName(HWND owner, char* path) {
     OPENFILENAMEA request = {};
     request.lStructSize = sizeof(request);
     request.hwndOwner = owner;

@@ -11,8 +11,7 @@
 namespace {
 
 // The message dialog's time doesn't count toward the card's idle limit.
-MessageText AskMessage(HWND cardWindow)
-{
+MessageText AskMessage(HWND cardWindow) {
     KillTimer(cardWindow, kCardIdleTimer);
     MessageText text(ShowMessageDialog(CardInstance(), cardWindow));
     SetTimer(cardWindow, kCardIdleTimer, kCardIdlePeriod, nullptr);
@@ -20,16 +19,14 @@ MessageText AskMessage(HWND cardWindow)
 }
 
 // FALSE when the path doesn't fit: a cut path would name another file.
-BOOL GetOwnPath(char* path, DWORD size)
-{
+BOOL GetOwnPath(char* path, DWORD size) {
     DWORD length = GetModuleFileNameA(nullptr, path, size);
     return length > 0 && length < size;
 }
 
-} // namespace
+}  // namespace
 
-void SavePersonalisedCopy(HWND cardWindow)
-{
+void SavePersonalisedCopy(HWND cardWindow) {
     MessageText text = AskMessage(cardWindow);
     if (!text || !*text)
         return;
@@ -38,8 +35,7 @@ void SavePersonalisedCopy(HWND cardWindow)
     if (!GetOwnPath(ownPath, MAX_PATH - 1))
         return;
     ExeImage image;
-    if (!image.Open(ownPath) ||
-        !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
+    if (!image.Open(ownPath) || !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
         return;
 
     char targetPath[MAX_PATH];

@@ -32,5 +32,5 @@ void BlitKeyedTopLeft(HDC dest, const RECT* destRect, HBITMAP source, int srcX, 
 // pixels equal to `key`. `mask` (1 bit per pixel) and `scratch` (colour,
 // compatible) are caller-owned work bitmaps at least as large as `srcRect`.
 // Leaves the shared palette selected in `dest`.
-void BlitKeyedWithScratch(HDC dest, HBITMAP source, HBITMAP mask, HBITMAP scratch, int x, int y,
-                          const RECT* srcRect, COLORREF key);
+void BlitKeyedWithScratch(HDC dest, HBITMAP source, HBITMAP mask, HBITMAP scratch, int x, int y, const RECT* srcRect,
+                          COLORREF key);

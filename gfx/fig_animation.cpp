@@ -286,8 +286,7 @@ void FigAnimation::Compose(const CachedFrame& frame) {
     ReleaseDC(nullptr, screen);
     HGDIOBJ initial = SelectObject(memory, canvas);
     RECT source = {0, 0, frame.width, frame.height};
-    BlitKeyedWithScratch(memory, frame.bitmap, mask, scratch, frame.left, frame.top, &source,
-                         frame.transparentColour);
+    BlitKeyedWithScratch(memory, frame.bitmap, mask, scratch, frame.left, frame.top, &source, frame.transparentColour);
     SelectObject(memory, initial);
     DeleteDC(memory);
 }

@@ -7,37 +7,37 @@
 #include "gfx/fig_core.h"
 
 enum FigSourceKind {
-  kFigFromResource = 1,
-  kFigFromMemory = 2,
+    kFigFromResource = 1,
+    kFigFromMemory = 2,
 };
 
 // Results of FigReadFrame.
 enum FigReadResult {
-  kFigFrameRead = 0,    // bitmap and header set
-  kFigNoFrames = 1,     // the image has no frames
-  kFigNoImage = 2,      // no image given
-  kFigBadFrame = 3,     // the frame record is damaged or its pixels don't fit in memory
+    kFigFrameRead = 0,  // bitmap and header set
+    kFigNoFrames = 1,   // the image has no frames
+    kFigNoImage = 2,    // no image given
+    kFigBadFrame = 3,   // the frame record is damaged or its pixels don't fit in memory
 };
 
 // An open FIG image. Header fields (loopCount, frameCount, width, height,
 // extraWord, paletteSize) come from FigHeader.
 struct FigImage : FigHeader {
-  int sourceKind = 0;
-  FigCursor cursor;              // data start, size and read position
-  HGLOBAL resource = nullptr;    // kFigFromResource: freed by FigClose
-  BYTE palette[kFigPaletteBytes] = {};  // 256 x blue, green, red, 0
-  HPALETTE paletteHandle = nullptr;     // made at the first header read, kept across rewinds
-  FigFrame frame;                       // pixel buffer, reused from frame to frame
+    int sourceKind = 0;
+    FigCursor cursor;                     // data start, size and read position
+    HGLOBAL resource = nullptr;           // kFigFromResource: freed by FigClose
+    BYTE palette[kFigPaletteBytes] = {};  // 256 x blue, green, red, 0
+    HPALETTE paletteHandle = nullptr;     // made at the first header read, kept across rewinds
+    FigFrame frame;                       // pixel buffer, reused from frame to frame
 };
 
 // What FigReadFrame returns with each frame; free it with FigFreeFrameHeader.
 struct FigFrameHeader {
-  BITMAPINFOHEADER dibHeader;  // biSizeImage = pixel bytes inflated
-  LONG left;
-  LONG top;
-  LONG transparentIndex;  // -1: none
-  LONG delay;             // hundredths of a second
-  LONG disposal;
+    BITMAPINFOHEADER dibHeader;  // biSizeImage = pixel bytes inflated
+    LONG left;
+    LONG top;
+    LONG transparentIndex;  // -1: none
+    LONG delay;             // hundredths of a second
+    LONG disposal;
 };
 
 // Opens FIG resource `name` (type "FIG"); null when missing or not a FIG image.

@@ -9,8 +9,8 @@ class Performer;
 class Sprite;
 
 struct CastEntry {
-    Performer* performer = nullptr; // not owned
-    Sprite* sprite = nullptr;       // not owned; belongs to the performer's scene
+    Performer* performer = nullptr;  // not owned
+    Sprite* sprite = nullptr;        // not owned; belongs to the performer's scene
 
     BOOL IsShown() const;
     int GetPosition() const;

@@ -10,13 +10,13 @@ class GiftBoxSprite;
 
 class GreetingScene : public MessageScene {
 public:
-  GreetingScene(HINSTANCE instance, HWND hostWindow, void* userData);
+    GreetingScene(HINSTANCE instance, HWND hostWindow, void* userData);
 
-  int GetSpriteCount() override;
-  // The gift box for index 0, the figure for any other.
-  Sprite* GetSprite(int index) override;
-  int Tick() override;
+    int GetSpriteCount() override;
+    // The gift box for index 0, the figure for any other.
+    Sprite* GetSprite(int index) override;
+    int Tick() override;
 
-  FigureSprite* figure = nullptr;    // owned through the sprite list
-  GiftBoxSprite* giftBox = nullptr;  // owned through the sprite list
+    FigureSprite* figure = nullptr;    // owned through the sprite list
+    GiftBoxSprite* giftBox = nullptr;  // owned through the sprite list
 };

@@ -6,13 +6,13 @@
 #include <windows.h>
 
 struct MessageFont {
-  HFONT font = nullptr;       // owned; null until FitMessageFont has run
-  BOOL smallestSize = FALSE;  // the last size of the table: words may be cut
+    HFONT font = nullptr;       // owned; null until FitMessageFont has run
+    BOOL smallestSize = FALSE;  // the last size of the table: words may be cut
 
-  MessageFont() = default;
-  ~MessageFont();
-  MessageFont(const MessageFont&) = delete;
-  MessageFont& operator=(const MessageFont&) = delete;
+    MessageFont() = default;
+    ~MessageFont();
+    MessageFont(const MessageFont&) = delete;
+    MessageFont& operator=(const MessageFont&) = delete;
 };
 
 // Point sizes tried, largest first.
@@ -27,8 +27,7 @@ void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int box
 // placed; FALSE when a line ran out of height or, above the smallest size,
 // a word was wider than the box; FALSE for a null or empty text. Tabs count
 // as spaces; a lone LF is an ordinary character.
-BOOL DrawWrappedText(MessageFont* holder, const char* text, COLORREF colour, HDC hdc,
-                     const RECT* box, BOOL draw);
+BOOL DrawWrappedText(MessageFont* holder, const char* text, COLORREF colour, HDC hdc, const RECT* box, BOOL draw);
 
 // The recursive layout behind DrawWrappedText: `area->top` is the top of the
 // current line and moves down as lines are placed. `text` is changed in place.

@@ -22,20 +22,19 @@ char* ParseCharacterSetName(const char* sourcePath);
 
 class MessageScene : public Scene {
 public:
-  MessageScene(HINSTANCE instance, HWND hostWindow, void* userData, const char* sceneName,
-               const char* sourcePath);
-  ~MessageScene() override;
+    MessageScene(HINSTANCE instance, HWND hostWindow, void* userData, const char* sceneName, const char* sourcePath);
+    ~MessageScene() override;
 
-  // Finishes when every sprite is finished; otherwise ticks and moves each.
-  int Tick() override;
-  // Once only: hides the sprites, reports each, then runs the card window.
-  void Finish() override;
-  // Moves the sprite by a packed movement (signed halves).
-  virtual void MoveSprite(Sprite* sprite, int packedDelta);
+    // Finishes when every sprite is finished; otherwise ticks and moves each.
+    int Tick() override;
+    // Once only: hides the sprites, reports each, then runs the card window.
+    void Finish() override;
+    // Moves the sprite by a packed movement (signed halves).
+    virtual void MoveSprite(Sprite* sprite, int packedDelta);
 
-  void ReadMessageText();
+    void ReadMessageText();
 
-  char messageText[kMaxMessageLength + 1] = {};
-  char sceneName[kMaxSceneNameLength + 1] = {};
-  char* characterSetName = nullptr;  // owned
+    char messageText[kMaxMessageLength + 1] = {};
+    char sceneName[kMaxSceneNameLength + 1] = {};
+    char* characterSetName = nullptr;  // owned
 };

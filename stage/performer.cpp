@@ -9,51 +9,42 @@ namespace {
 // The factory's last argument; the greeting scene ignores it.
 constexpr int kSceneFactoryReserved = 10;
 
-} // namespace
+}  // namespace
 
-Performer::Performer(Stage* stage)
-    : stage(stage)
-{
+Performer::Performer(Stage* stage) : stage(stage) {
     Application* app = stage->app;
     scene = CreateScene(app->instance, app->hostWindow, this, kSceneFactoryReserved);
     if (scene)
         scene->SetCallback(PerformerCallback);
 }
 
-Performer::~Performer()
-{
+Performer::~Performer() {
     delete scene;
 }
 
-void Performer::Tick()
-{
+void Performer::Tick() {
     if (scene)
         scene->Tick();
 }
 
-void Performer::Finish()
-{
+void Performer::Finish() {
     if (scene)
         scene->Finish();
 }
 
-int Performer::GetSpriteCount()
-{
+int Performer::GetSpriteCount() {
     return scene ? scene->GetSpriteCount() : 0;
 }
 
-Sprite* Performer::GetSprite(int index)
-{
+Sprite* Performer::GetSprite(int index) {
     return scene ? scene->GetSprite(index) : nullptr;
 }
 
-Sprite* Performer::GetCaptureSprite()
-{
+Sprite* Performer::GetCaptureSprite() {
     return scene ? scene->GetCaptureSprite() : nullptr;
 }
 
-int PerformerCallback(void* userData, int event, void* data)
-{
+int PerformerCallback(void* userData, int event, void* data) {
     Stage* stage = static_cast<Performer*>(userData)->stage;
     switch (event) {
     case kSceneSpriteChanged:

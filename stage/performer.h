@@ -22,8 +22,8 @@ public:
     Sprite* GetSprite(int index);
     Sprite* GetCaptureSprite();
 
-    Stage* stage = nullptr; // not owned
-    Scene* scene = nullptr; // owned; null when the factory failed
+    Stage* stage = nullptr;  // not owned
+    Scene* scene = nullptr;  // owned; null when the factory failed
 };
 
 // The scene callback: userData is the Performer. Always returns 0.

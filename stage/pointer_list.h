@@ -6,8 +6,7 @@
 
 // Appends `item`; FALSE (and the list unchanged) when memory runs out.
 template <typename T>
-bool AppendPointer(T**& items, int& count, T* item)
-{
+bool AppendPointer(T**& items, int& count, T* item) {
     T** grown = static_cast<T**>(realloc(items, (count + 1) * sizeof(T*)));
     if (!grown)
         return false;
@@ -19,8 +18,7 @@ bool AppendPointer(T**& items, int& count, T* item)
 
 // Removes the element at `index`, moving the following ones down by one.
 template <typename T>
-void RemovePointerAt(T**& items, int& count, int index)
-{
+void RemovePointerAt(T**& items, int& count, int index) {
     for (int i = index; i + 1 < count; ++i)
         items[i] = items[i + 1];
     --count;
@@ -36,8 +34,7 @@ void RemovePointerAt(T**& items, int& count, int index)
 
 // Frees the array itself (not what it points to) and empties the list.
 template <typename T>
-void FreePointerList(T**& items, int& count)
-{
+void FreePointerList(T**& items, int& count) {
     free(items);
     items = nullptr;
     count = 0;

@@ -16,34 +16,34 @@ constexpr int kSceneToggleTopmost = 3;  // data: unused
 
 class Scene {
 public:
-  Scene(HINSTANCE instance, HWND hostWindow, void* userData);
+    Scene(HINSTANCE instance, HWND hostWindow, void* userData);
 
-  Scene(const Scene&) = delete;
-  Scene& operator=(const Scene&) = delete;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
 
-  virtual ~Scene();
-  // The scene owns the sprite from then on.
-  virtual void AddSprite(Sprite* sprite);
-  virtual int GetSpriteCount();
-  // Null outside 0 .. count-1.
-  virtual Sprite* GetSprite(int index);
-  virtual Sprite* FindSprite(int id);
-  virtual int Tick() = 0;
-  virtual void Finish();
+    virtual ~Scene();
+    // The scene owns the sprite from then on.
+    virtual void AddSprite(Sprite* sprite);
+    virtual int GetSpriteCount();
+    // Null outside 0 .. count-1.
+    virtual Sprite* GetSprite(int index);
+    virtual Sprite* FindSprite(int id);
+    virtual int Tick() = 0;
+    virtual void Finish();
 
-  void SetCallback(SceneCallback newCallback) { callback = newCallback; }
-  Sprite* GetCaptureSprite() { return captureSprite; }
+    void SetCallback(SceneCallback newCallback) { callback = newCallback; }
+    Sprite* GetCaptureSprite() { return captureSprite; }
 
-  HINSTANCE instance = nullptr;
-  void* userData = nullptr;     // first argument of every callback
-  int screenWidth = 0;
-  int floorY = 0;               // screen height above a full-width taskbar
-  HWND hostWindow = nullptr;
-  SceneCallback callback = nullptr;
-  Sprite** sprites = nullptr;
-  int spriteCount = 0;
-  BOOL finished = FALSE;
-  Sprite* captureSprite = nullptr;  // receives all mouse input when set
+    HINSTANCE instance = nullptr;
+    void* userData = nullptr;  // first argument of every callback
+    int screenWidth = 0;
+    int floorY = 0;  // screen height above a full-width taskbar
+    HWND hostWindow = nullptr;
+    SceneCallback callback = nullptr;
+    Sprite** sprites = nullptr;
+    int spriteCount = 0;
+    BOOL finished = FALSE;
+    Sprite* captureSprite = nullptr;  // receives all mouse input when set
 };
 
 // The lowest row sprites stand on: the screen height, less the height of a

@@ -6,9 +6,7 @@
 #include "stage/sprite.h"
 #include "stage/stage_window.h"
 
-Stage::Stage(Application* app)
-    : app(app)
-{
+Stage::Stage(Application* app) : app(app) {
     HDC screen = GetDC(nullptr);
     screenWidth = GetDeviceCaps(screen, HORZRES);
     screenHeight = GetDeviceCaps(screen, VERTRES);
@@ -18,8 +16,7 @@ Stage::Stage(Application* app)
     AddCastOf(0);
 }
 
-Stage::~Stage()
-{
+Stage::~Stage() {
     for (int i = 0; i < castCount; ++i)
         delete cast[i];
     FreePointerList(cast, castCount);
@@ -30,23 +27,20 @@ Stage::~Stage()
         RemovePerformer(0);
 }
 
-void Stage::AddPerformer()
-{
+void Stage::AddPerformer() {
     Performer* performer = new Performer(this);
     if (!AppendPointer(performers, performerCount, performer))
         delete performer;
 }
 
-void Stage::RemovePerformer(int index)
-{
+void Stage::RemovePerformer(int index) {
     if (index < 0 || index >= performerCount)
         return;
     delete performers[index];
     RemovePointerAt(performers, performerCount, index);
 }
 
-void Stage::AddCastOf(int performerIndex)
-{
+void Stage::AddCastOf(int performerIndex) {
     if (performerIndex < 0 || performerIndex >= performerCount)
         return;
     Performer* performer = performers[performerIndex];
@@ -58,8 +52,7 @@ void Stage::AddCastOf(int performerIndex)
     }
 }
 
-void Stage::Tick()
-{
+void Stage::Tick() {
     for (int i = 0; i < performerCount; ++i)
         performers[i]->Tick();
 
@@ -79,8 +72,7 @@ void Stage::Tick()
         windows[i]->Present();
 }
 
-StageWindow* Stage::FindWindowOf(const CastEntry* entry)
-{
+StageWindow* Stage::FindWindowOf(const CastEntry* entry) {
     for (int i = 0; i < windowCount; ++i) {
         if (windows[i]->HasMember(entry))
             return windows[i];
@@ -88,8 +80,7 @@ StageWindow* Stage::FindWindowOf(const CastEntry* entry)
     return nullptr;
 }
 
-void Stage::RefreshSpriteWindow(Sprite* sprite)
-{
+void Stage::RefreshSpriteWindow(Sprite* sprite) {
     for (int i = 0; i < castCount; ++i) {
         if (cast[i]->sprite != sprite)
             continue;
@@ -99,16 +90,14 @@ void Stage::RefreshSpriteWindow(Sprite* sprite)
     }
 }
 
-void Stage::RefreshAllWindows()
-{
+void Stage::RefreshAllWindows() {
     for (int i = 0; i < castCount; ++i) {
         if (StageWindow* window = FindWindowOf(cast[i]))
             window->Refresh();
     }
 }
 
-void Stage::OnSpriteRightClick(Sprite* sprite)
-{
+void Stage::OnSpriteRightClick(Sprite* sprite) {
     for (int i = 0; i < performerCount; ++i) {
         Performer* performer = performers[i];
         int count = performer->GetSpriteCount();
@@ -121,13 +110,11 @@ void Stage::OnSpriteRightClick(Sprite* sprite)
     }
 }
 
-Sprite* Stage::GetCaptureSprite()
-{
+Sprite* Stage::GetCaptureSprite() {
     return performerCount > 0 ? performers[0]->GetCaptureSprite() : nullptr;
 }
 
-void Stage::ToggleTopmost()
-{
+void Stage::ToggleTopmost() {
     topmost = !topmost;
     for (int i = 0; i < windowCount; ++i)
         windows[i]->SetTopmost(topmost);

@@ -41,7 +41,7 @@ public:
     Sprite* GetCaptureSprite();
     void ToggleTopmost();
 
-    Application* app = nullptr; // not owned
+    Application* app = nullptr;  // not owned
     int screenWidth = 0;
     int screenHeight = 0;
     CastEntry** cast = nullptr;

@@ -18,28 +18,23 @@ constexpr int kIconId = 100;
 constexpr int kSettleRounds = 3;
 constexpr DWORD kSettleRoundMs = 10;
 
-int Width(const RECT& r)
-{
+int Width(const RECT& r) {
     return r.right - r.left;
 }
 
-int Height(const RECT& r)
-{
+int Height(const RECT& r) {
     return r.bottom - r.top;
 }
 
-int SignedX(LPARAM lParam)
-{
+int SignedX(LPARAM lParam) {
     return static_cast<short>(LOWORD(lParam));
 }
 
-int SignedY(LPARAM lParam)
-{
+int SignedY(LPARAM lParam) {
     return static_cast<short>(HIWORD(lParam));
 }
 
-BOOL CALLBACK UpdateOtherWindowsProc(HWND window, LPARAM recapturing)
-{
+BOOL CALLBACK UpdateOtherWindowsProc(HWND window, LPARAM recapturing) {
     if (window != reinterpret_cast<HWND>(recapturing))
         UpdateWindow(window);
     return TRUE;
@@ -50,8 +45,7 @@ BOOL CALLBACK UpdateOtherWindowsProc(HWND window, LPARAM recapturing)
 // (Wine over X, a compositing desktop) put the uncovered pixels back a
 // moment after the windows have painted, and when this thread next looks
 // at its queue.
-void LetUncoveredWindowsRepaint(HWND self)
-{
+void LetUncoveredWindowsRepaint(HWND self) {
     for (int round = 0; round < kSettleRounds; ++round) {
         EnumWindows(UpdateOtherWindowsProc, reinterpret_cast<LPARAM>(self));
         // Looks at the window system's events without taking any message.
@@ -61,15 +55,13 @@ void LetUncoveredWindowsRepaint(HWND self)
 }
 
 // A screen-compatible bitmap of the rectangle's size.
-HBITMAP CreateScreenBitmap(HDC screen, const RECT& r)
-{
+HBITMAP CreateScreenBitmap(HDC screen, const RECT& r) {
     return CreateCompatibleBitmap(screen, Width(r), Height(r));
 }
 
-} // namespace
+}  // namespace
 
-BOOL RegisterStageClass(HINSTANCE instance)
-{
+BOOL RegisterStageClass(HINSTANCE instance) {
     WNDCLASSA windowClass = {};
     windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = StageWindowProc;
@@ -82,11 +74,10 @@ BOOL RegisterStageClass(HINSTANCE instance)
     return RegisterClassA(&windowClass) != 0;
 }
 
-StageWindow* CreateStageWindow(Stage* stage, int x, int y, int width, int height)
-{
+StageWindow* CreateStageWindow(Stage* stage, int x, int y, int width, int height) {
     Application* app = stage->app;
-    HWND window = CreateWindowExA(0, kStageClass, "", WS_POPUP, x, y, width, height, app->hostWindow,
-                                  nullptr, app->instance, nullptr);
+    HWND window = CreateWindowExA(0, kStageClass, "", WS_POPUP, x, y, width, height, app->hostWindow, nullptr,
+                                  app->instance, nullptr);
     if (!window)
         return nullptr;
     StageWindow* stageWindow = reinterpret_cast<StageWindow*>(GetWindowLongPtrA(window, 0));
@@ -98,15 +89,12 @@ StageWindow* CreateStageWindow(Stage* stage, int x, int y, int width, int height
     return stageWindow;
 }
 
-StageWindow::StageWindow(HWND hwnd)
-    : hwnd(hwnd)
-{
+StageWindow::StageWindow(HWND hwnd) : hwnd(hwnd) {
     GetWindowRect(hwnd, &rect);
     shownRect = rect;
 }
 
-StageWindow::~StageWindow()
-{
+StageWindow::~StageWindow() {
     // The window outlives this object until its owner goes; from now on its
     // messages take the default path instead of reaching freed memory.
     SetWindowLongPtrA(hwnd, 0, 0);
@@ -115,13 +103,11 @@ StageWindow::~StageWindow()
     DeleteObject(backBuffer);
 }
 
-void StageWindow::ClearMembers()
-{
+void StageWindow::ClearMembers() {
     memberCount = 0;
 }
 
-void StageWindow::AddMember(CastEntry* entry)
-{
+void StageWindow::AddMember(CastEntry* entry) {
     if (memberCount == memberCapacity) {
         CastEntry** grown = static_cast<CastEntry**>(realloc(members, (memberCapacity + 1) * sizeof(CastEntry*)));
         if (!grown)
@@ -132,8 +118,7 @@ void StageWindow::AddMember(CastEntry* entry)
     members[memberCount++] = entry;
 }
 
-BOOL StageWindow::HasMember(const CastEntry* entry) const
-{
+BOOL StageWindow::HasMember(const CastEntry* entry) const {
     for (int i = 0; i < memberCount; ++i) {
         if (members[i] == entry)
             return TRUE;
@@ -141,13 +126,11 @@ BOOL StageWindow::HasMember(const CastEntry* entry) const
     return FALSE;
 }
 
-RECT StageWindow::GetMemberRect(const CastEntry* entry) const
-{
+RECT StageWindow::GetMemberRect(const CastEntry* entry) const {
     return RectFromPacked(entry->GetPosition(), entry->GetSize());
 }
 
-void StageWindow::SetGroupRect(const RECT& group)
-{
+void StageWindow::SetGroupRect(const RECT& group) {
     shownRect = rect;
     rect = group;
     for (int i = 0; i < memberCount; ++i) {
@@ -158,8 +141,7 @@ void StageWindow::SetGroupRect(const RECT& group)
     }
 }
 
-void StageWindow::CaptureBackground()
-{
+void StageWindow::CaptureBackground() {
     if (background && EqualRect(&rect, &shownRect) && EqualRect(&rect, &backgroundRect))
         return;
     // Only what the old background really holds can be shifted over.
@@ -181,16 +163,14 @@ void StageWindow::CaptureBackground()
     ReleaseDC(nullptr, screen);
 }
 
-void StageWindow::GrabStrip(HDC screen, int x, int y, int width, int height, int srcX, int srcY)
-{
+void StageWindow::GrabStrip(HDC screen, int x, int y, int width, int height, int srcX, int srcY) {
     // A sprite that moves sideways uncovers no strip above or below: every
     // screen read costs a round trip to the window system, so skip those.
     if (width > 0 && height > 0)
         GrabIntoBitmapClipped(screen, background, x, y, width, height, srcX, srcY);
 }
 
-void StageWindow::ResizeBackground(BOOL haveOverlap, const RECT& overlap)
-{
+void StageWindow::ResizeBackground(BOOL haveOverlap, const RECT& overlap) {
     int overlapWidth = Width(overlap);
     int overlapHeight = Height(overlap);
     int fromX = overlap.left - backgroundRect.left;
@@ -217,18 +197,15 @@ void StageWindow::ResizeBackground(BOOL haveOverlap, const RECT& overlap)
     backgroundRect = rect;
 }
 
-void StageWindow::CopyBackgroundFrom(const StageWindow* other)
-{
+void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
     RECT common;
     if (other == this || !IntersectRect(&common, &rect, &other->backgroundRect))
         return;
     CopyBitmapPart(background, common.left - rect.left, common.top - rect.top, Width(common), Height(common),
-                   other->background, common.left - other->backgroundRect.left,
-                   common.top - other->backgroundRect.top);
+                   other->background, common.left - other->backgroundRect.left, common.top - other->backgroundRect.top);
 }
 
-void StageWindow::Hide()
-{
+void StageWindow::Hide() {
     if (!IsWindowVisible(hwnd))
         return;
     SetWindowPos(hwnd, nullptr, -1, -1, 1, 1, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
@@ -236,16 +213,14 @@ void StageWindow::Hide()
     backgroundRect = rect;
 }
 
-void StageWindow::Present()
-{
+void StageWindow::Present() {
     if (EqualRect(&rect, &shownRect))
         PaintSelf();
     else
         MoveAndShow();
 }
 
-void StageWindow::PaintSelf()
-{
+void StageWindow::PaintSelf() {
     RECT pending = {};
     GetUpdateRect(hwnd, &pending, FALSE);
     if (IsRectEmpty(&pending))
@@ -255,13 +230,12 @@ void StageWindow::PaintSelf()
     selfRefresh = FALSE;
 }
 
-void StageWindow::MoveAndShow()
-{
+void StageWindow::MoveAndShow() {
     if (!IsWindowVisible(hwnd) && rect.left == shownRect.left && rect.top == shownRect.top)
         return;
     RECT wipe;
-    BOOL shownOffScreen = shownRect.right <= 0 || shownRect.bottom <= 0 ||
-                          shownRect.left >= stage->screenWidth || shownRect.top >= stage->screenHeight;
+    BOOL shownOffScreen = shownRect.right <= 0 || shownRect.bottom <= 0 || shownRect.left >= stage->screenWidth ||
+                          shownRect.top >= stage->screenHeight;
     if (shownOffScreen)
         wipe = rect;
     else
@@ -282,22 +256,19 @@ void StageWindow::MoveAndShow()
     PaintSelf();
 }
 
-void StageWindow::Refresh()
-{
+void StageWindow::Refresh() {
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
 }
 
-void StageWindow::SetTopmost(BOOL flag)
-{
+void StageWindow::SetTopmost(BOOL flag) {
     if (!IsWindow(hwnd) || flag == topmost)
         return;
     topmost = flag;
     SetWindowPos(hwnd, flag ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void StageWindow::Recapture()
-{
+void StageWindow::Recapture() {
     recapturing = TRUE;
     RECT windowRect;
     GetWindowRect(hwnd, &windowRect);
@@ -315,8 +286,7 @@ void StageWindow::Recapture()
     recapturing = FALSE;
 }
 
-void StageWindow::OnPaint()
-{
+void StageWindow::OnPaint() {
     // A paint the program did not ask for means something disturbed the
     // desktop behind the window: take it again before drawing.
     if (!recapturing && !selfRefresh)
@@ -327,8 +297,7 @@ void StageWindow::OnPaint()
     EndPaint(hwnd, &paint);
 }
 
-void StageWindow::Paint(HDC hdc, const RECT& update)
-{
+void StageWindow::Paint(HDC hdc, const RECT& update) {
     RECT client;
     GetClientRect(hwnd, &client);
     RealizeSharedPaletteInHost();
@@ -337,17 +306,15 @@ void StageWindow::Paint(HDC hdc, const RECT& update)
         MemoryDc composition(hdc, backBuffer);
         DrawMembers(composition.get(), update);
     }
-    DrawBitmapPart(hdc, backBuffer, update.left, update.top, client.right - update.left,
-                   client.bottom - update.top, update.left, update.top);
+    DrawBitmapPart(hdc, backBuffer, update.left, update.top, client.right - update.left, client.bottom - update.top,
+                   update.left, update.top);
 }
 
-void StageWindow::ResetBackBuffer()
-{
+void StageWindow::ResetBackBuffer() {
     CopyBitmapPart(backBuffer, 0, 0, GetBitmapWidth(backBuffer), GetBitmapHeight(backBuffer), background, 0, 0);
 }
 
-void StageWindow::DrawMembers(HDC dc, const RECT& update)
-{
+void StageWindow::DrawMembers(HDC dc, const RECT& update) {
     // Each sprite is clipped to its own rectangle; later members draw over earlier ones.
     HRGN clip = CreateRectRgn(0, 0, 1, 1);
     for (int i = 0; i < memberCount; ++i) {
@@ -360,8 +327,7 @@ void StageWindow::DrawMembers(HDC dc, const RECT& update)
     DeleteObject(clip);
 }
 
-CastEntry* StageWindow::HitTest(int x, int y) const
-{
+CastEntry* StageWindow::HitTest(int x, int y) const {
     POINT point = {x, y};
     for (int i = memberCount - 1; i >= 0; --i) {
         RECT r = GetMemberRect(members[i]);
@@ -372,14 +338,12 @@ CastEntry* StageWindow::HitTest(int x, int y) const
     return nullptr;
 }
 
-void StageWindow::OnRightButtonDown(int x, int y)
-{
+void StageWindow::OnRightButtonDown(int x, int y) {
     if (CastEntry* hit = HitTest(x, y))
         stage->OnSpriteRightClick(hit->sprite);
 }
 
-void StageWindow::OnInput(UINT message, WPARAM wParam, LPARAM lParam)
-{
+void StageWindow::OnInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (Sprite* capture = stage->GetCaptureSprite()) {
         capture->OnMouse(hwnd, message, wParam, lParam);
         return;
@@ -388,8 +352,7 @@ void StageWindow::OnInput(UINT message, WPARAM wParam, LPARAM lParam)
         hit->OnMouse(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) {
         SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(new StageWindow(window)));
         return 0;

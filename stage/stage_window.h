@@ -42,16 +42,16 @@ public:
     void Refresh();
     void SetTopmost(BOOL flag);
 
-    HBITMAP background = nullptr; // desktop pixels of backgroundRect
-    HBITMAP backBuffer = nullptr; // composition and scratch, background's size
+    HBITMAP background = nullptr;  // desktop pixels of backgroundRect
+    HBITMAP backBuffer = nullptr;  // composition and scratch, background's size
     HWND hwnd = nullptr;
-    RECT rect = {};               // this tick's group rectangle
-    RECT shownRect = {};          // the rectangle before the latest SetGroupRect
+    RECT rect = {};       // this tick's group rectangle
+    RECT shownRect = {};  // the rectangle before the latest SetGroupRect
     RECT backgroundRect = {};
-    Stage* stage = nullptr;       // not owned
+    Stage* stage = nullptr;  // not owned
     BOOL recapturing = FALSE;
     BOOL selfRefresh = FALSE;
-    CastEntry** members = nullptr; // in cast order, not owned
+    CastEntry** members = nullptr;  // in cast order, not owned
     int memberCount = 0;
     int memberCapacity = 0;
     BOOL topmost = FALSE;

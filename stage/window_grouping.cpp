@@ -16,8 +16,7 @@ struct SpriteGroup {
     BOOL claimed;
 };
 
-void StartGroup(SpriteGroup* group, int position, int size, CastEntry* member)
-{
+void StartGroup(SpriteGroup* group, int position, int size, CastEntry* member) {
     group->rect = RectFromPacked(position, size);
     group->members = nullptr;
     group->memberCount = 0;
@@ -27,15 +26,13 @@ void StartGroup(SpriteGroup* group, int position, int size, CastEntry* member)
 }
 
 // Appends all of `other`'s members to `group`, leaving `other` empty.
-void TakeMembers(SpriteGroup* group, SpriteGroup* other)
-{
+void TakeMembers(SpriteGroup* group, SpriteGroup* other) {
     for (int i = 0; i < other->memberCount; ++i)
         AppendPointer(group->members, group->memberCount, other->members[i]);
     FreePointerList(other->members, other->memberCount);
 }
 
-bool HasMember(const SpriteGroup& group, const CastEntry* entry)
-{
+bool HasMember(const SpriteGroup& group, const CastEntry* entry) {
     for (int i = 0; i < group.memberCount; ++i) {
         if (group.members[i] == entry)
             return true;
@@ -45,8 +42,7 @@ bool HasMember(const SpriteGroup& group, const CastEntry* entry)
 
 // Puts the members into cast order, so later entries draw over earlier ones
 // whatever order the merges took them in.
-void SortByCast(SpriteGroup* group, CastEntry** cast, int castCount)
-{
+void SortByCast(SpriteGroup* group, CastEntry** cast, int castCount) {
     CastEntry** sorted = nullptr;
     int sortedCount = 0;
     for (int i = 0; i < castCount; ++i) {
@@ -58,15 +54,13 @@ void SortByCast(SpriteGroup* group, CastEntry** cast, int castCount)
     group->memberCount = sortedCount;
 }
 
-bool Overlap(const RECT& a, const RECT& b)
-{
+bool Overlap(const RECT& a, const RECT& b) {
     RECT common;
     return IntersectRect(&common, &a, &b) != FALSE;
 }
 
 // Merges overlapping groups until no two overlap; returns the new count.
-int MergeGroups(SpriteGroup* groups, int count)
-{
+int MergeGroups(SpriteGroup* groups, int count) {
     int i = 0;
     while (i < count) {
         int j = i + 1;
@@ -88,10 +82,9 @@ int MergeGroups(SpriteGroup* groups, int count)
     return count;
 }
 
-} // namespace
+}  // namespace
 
-int Stage::GroupSprites()
-{
+int Stage::GroupSprites() {
     if (castCount == 0)
         return 0;
     SpriteGroup* groups = static_cast<SpriteGroup*>(calloc(2 * castCount, sizeof(SpriteGroup)));
@@ -146,8 +139,7 @@ int Stage::GroupSprites()
     return count;
 }
 
-StageWindow* Stage::GetWindowAt(int index)
-{
+StageWindow* Stage::GetWindowAt(int index) {
     while (windowCount <= index) {
         StageWindow* window = CreateStageWindow(this, -2, -2, 1, 1);
         if (!window || !AppendPointer(windows, windowCount, window)) {

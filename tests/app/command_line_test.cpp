@@ -43,8 +43,7 @@ const ScanCase kScanCases[] = {
     {"-", CopyMode::None, ""},
 };
 
-TEST(ScanCommandLine, RecognisesCopyModesAndTheirPaths)
-{
+TEST(ScanCommandLine, RecognisesCopyModesAndTheirPaths) {
     for (const ScanCase& c : kScanCases) {
         CopyModeRequest request = ScanCommandLine(c.commandLine);
         EXPECT_EQ(request.mode, c.mode) << "command line: [" << c.commandLine << "]";
@@ -52,29 +51,25 @@ TEST(ScanCommandLine, RecognisesCopyModesAndTheirPaths)
     }
 }
 
-TEST(ScanCommandLine, NullIsAnEmptyLine)
-{
+TEST(ScanCommandLine, NullIsAnEmptyLine) {
     EXPECT_EQ(ScanCommandLine(nullptr).mode, CopyMode::None);
 }
 
-TEST(HandleCopyModes, ModeWithoutPathEndsAtOnce)
-{
+TEST(HandleCopyModes, ModeWithoutPathEndsAtOnce) {
     for (const char* line : {"-1", "-2", "-1 ", "-2 "})
         EXPECT_EQ(HandleCopyModes(nullptr, line), 0) << line;
     EXPECT_EQ(HandleCopyModes(nullptr, "/s"), 1);
     EXPECT_EQ(HandleCopyModes(nullptr, ""), 1);
 }
 
-TEST(FormatRelaunchCommand, QuotesTheProgramAndKeepsTheOperand)
-{
+TEST(FormatRelaunchCommand, QuotesTheProgramAndKeepsTheOperand) {
     char buffer[512];
     ASSERT_TRUE(FormatRelaunchCommand(buffer, sizeof(buffer), "C:\\Documents and Settings\\card.exe", '2',
                                       "C:\\Temp\\a b.tmp"));
     EXPECT_STREQ(buffer, "\"C:\\Documents and Settings\\card.exe\" -2 C:\\Temp\\a b.tmp");
 }
 
-TEST(FormatRelaunchCommand, RefusesWhatDoesNotFit)
-{
+TEST(FormatRelaunchCommand, RefusesWhatDoesNotFit) {
     char buffer[512];
     std::string program(500, 'p');
     EXPECT_FALSE(FormatRelaunchCommand(buffer, sizeof(buffer), program.c_str(), '2', "C:\\0123456789"));
@@ -84,4 +79,4 @@ TEST(FormatRelaunchCommand, RefusesWhatDoesNotFit)
     EXPECT_EQ(std::string(buffer).size(), 511u);
 }
 
-} // namespace
+}  // namespace

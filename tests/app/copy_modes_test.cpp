@@ -12,8 +12,7 @@ namespace {
 
 std::string g_cardExe;
 
-std::string ToWindowsPath(std::string path)
-{
+std::string ToWindowsPath(std::string path) {
     if (!path.empty() && path[0] == '/') {
         for (char& c : path)
             if (c == '/')
@@ -23,24 +22,20 @@ std::string ToWindowsPath(std::string path)
     return path;
 }
 
-std::vector<char> ReadAll(const std::string& path)
-{
+std::vector<char> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteAll(const std::string& path, const std::string& bytes)
-{
+void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool Exists(const std::string& path)
-{
+bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool WaitUntilGone(const std::string& path, DWORD ms)
-{
+bool WaitUntilGone(const std::string& path, DWORD ms) {
     for (DWORD waited = 0; waited < ms; waited += 50) {
         if (!Exists(path))
             return true;
@@ -49,8 +44,7 @@ bool WaitUntilGone(const std::string& path, DWORD ms)
     return !Exists(path);
 }
 
-std::vector<std::string> ListFolder(const std::string& folder)
-{
+std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
@@ -67,17 +61,14 @@ std::vector<std::string> ListFolder(const std::string& folder)
 
 class Process {
 public:
-    explicit Process(const std::string& program, const std::string& arguments)
-    {
+    explicit Process(const std::string& program, const std::string& arguments) {
         std::string line = "\"" + program + "\" " + arguments;
         STARTUPINFOA si = {sizeof(si)};
-        started_ = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                  nullptr, &si, &info_);
+        started_ = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_);
         if (started_)
             CloseHandle(info_.hThread);
     }
-    ~Process()
-    {
+    ~Process() {
         if (started_) {
             TerminateProcess(info_.hProcess, 1);
             CloseHandle(info_.hProcess);
@@ -85,15 +76,17 @@ public:
     }
     bool Started() const { return started_; }
     // Exit code, or -1 when still running after `ms`.
-    long WaitExit(DWORD ms)
-    {
+    long WaitExit(DWORD ms) {
         if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
             return -1;
         DWORD code = 0;
         GetExitCodeProcess(info_.hProcess, &code);
         return static_cast<long>(code);
     }
-    void Kill() { TerminateProcess(info_.hProcess, 1); WaitForSingleObject(info_.hProcess, 5000); }
+    void Kill() {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, 5000);
+    }
 
 private:
     PROCESS_INFORMATION info_ = {};
@@ -102,8 +95,7 @@ private:
 
 class CopyModes : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(sizeof(temp), temp);
         folder_ = std::string(temp) + "copy modes " + std::to_string(GetCurrentProcessId()) + " " +
@@ -114,8 +106,7 @@ protected:
         target_ = folder_ + "My Card.exe";
         WriteAll(target_, "the card as it was before");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const std::string& name : ListFolder(folder_))
             DeleteFileA((folder_ + name).c_str());
         RemoveDirectoryA(folder_.c_str());
@@ -124,8 +115,7 @@ protected:
     std::string folder_, temporary_, target_;
 };
 
-TEST_F(CopyModes, CopyReplacesTargetAndRelaunchDeletesTheTemporaryFile)
-{
+TEST_F(CopyModes, CopyReplacesTargetAndRelaunchDeletesTheTemporaryFile) {
     std::vector<char> expected = ReadAll(temporary_);
     Process copy(temporary_, "-1 " + target_);
     ASSERT_TRUE(copy.Started());
@@ -137,11 +127,9 @@ TEST_F(CopyModes, CopyReplacesTargetAndRelaunchDeletesTheTemporaryFile)
     EXPECT_EQ(ListFolder(folder_), std::vector<std::string>{"My Card.exe"});
 }
 
-TEST_F(CopyModes, CopyWaitsWhileTheTargetIsInUseAndKillingItChangesNothing)
-{
+TEST_F(CopyModes, CopyWaitsWhileTheTargetIsInUseAndKillingItChangesNothing) {
     // An open handle without write sharing stands for the running executable.
-    HANDLE running = CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+    HANDLE running = CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
     {
         Process copy(temporary_, "-1 " + target_);
@@ -155,11 +143,9 @@ TEST_F(CopyModes, CopyWaitsWhileTheTargetIsInUseAndKillingItChangesNothing)
     EXPECT_TRUE(Exists(temporary_));
 }
 
-TEST_F(CopyModes, CopyFinishesOnceTheTargetIsReleased)
-{
+TEST_F(CopyModes, CopyFinishesOnceTheTargetIsReleased) {
     std::vector<char> expected = ReadAll(temporary_);
-    HANDLE running = CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+    HANDLE running = CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
     Process copy(temporary_, "-1 " + target_);
     ASSERT_TRUE(copy.Started());
@@ -170,8 +156,7 @@ TEST_F(CopyModes, CopyFinishesOnceTheTargetIsReleased)
     EXPECT_TRUE(WaitUntilGone(temporary_, 20000));
 }
 
-TEST_F(CopyModes, ModeWithoutPathEndsAtOnceAndTouchesNothing)
-{
+TEST_F(CopyModes, ModeWithoutPathEndsAtOnceAndTouchesNothing) {
     for (const char* arguments : {"-1", "-2", "-1 ", "-2 "}) {
         Process run(temporary_, arguments);
         ASSERT_TRUE(run.Started());
@@ -183,8 +168,7 @@ TEST_F(CopyModes, ModeWithoutPathEndsAtOnceAndTouchesNothing)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the card as it was before");
 }
 
-TEST_F(CopyModes, DeleteOfAMissingFileEndsPromptly)
-{
+TEST_F(CopyModes, DeleteOfAMissingFileEndsPromptly) {
     DWORD start = GetTickCount();
     Process run(temporary_, "-2 " + folder_ + "no such file.tmp");
     ASSERT_TRUE(run.Started());
@@ -192,10 +176,9 @@ TEST_F(CopyModes, DeleteOfAMissingFileEndsPromptly)
     EXPECT_LT(GetTickCount() - start, 5000u);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
         fprintf(stderr, "usage: app_copy_modes_test CARDLING.EXE\n");

@@ -14,8 +14,7 @@
 
 namespace {
 
-std::tuple<int, int, int, int> PoseOf(const Sprite* sprite)
-{
+std::tuple<int, int, int, int> PoseOf(const Sprite* sprite) {
     return {sprite->state, sprite->frameBase, sprite->frameOffset, sprite->counter};
 }
 
@@ -23,15 +22,13 @@ class HostWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_NE(RegisterHostClass(GetModuleHandleA(nullptr)), 0); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         // The host window deletes the Application when it is destroyed.
         app_ = new Application(GetModuleHandleA(nullptr), "");
         ASSERT_NE(app_->hostWindow, nullptr);
         host_ = app_->hostWindow;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (IsWindow(host_)) {
             DestroyWindow(host_);
             PumpMessages(200, host_);
@@ -42,8 +39,7 @@ protected:
     HWND host_ = nullptr;
 };
 
-TEST_F(HostWindow, IsHiddenWithItsClassTitleAndApplication)
-{
+TEST_F(HostWindow, IsHiddenWithItsClassTitleAndApplication) {
     EXPECT_EQ(FindWindowA("trail", "Cardling"), host_);
     EXPECT_FALSE(IsWindowVisible(host_));
     EXPECT_EQ(GetWindowLongPtrA(host_, 0), reinterpret_cast<LONG_PTR>(app_));
@@ -51,14 +47,12 @@ TEST_F(HostWindow, IsHiddenWithItsClassTitleAndApplication)
     EXPECT_NE(app_->stage, nullptr);
 }
 
-TEST_F(HostWindow, SwallowsTheScreenSaverCommand)
-{
+TEST_F(HostWindow, SwallowsTheScreenSaverCommand) {
     EXPECT_EQ(SendMessageA(host_, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
     EXPECT_TRUE(IsWindow(host_));
 }
 
-TEST_F(HostWindow, AnyTimerIdTicksTheStage)
-{
+TEST_F(HostWindow, AnyTimerIdTicksTheStage) {
     Sprite* box = app_->stage->performers[0]->GetSprite(0);
     ASSERT_NE(box, nullptr);
     auto before = PoseOf(box);
@@ -67,16 +61,14 @@ TEST_F(HostWindow, AnyTimerIdTicksTheStage)
     EXPECT_NE(PoseOf(box), before);
 }
 
-TEST_F(HostWindow, TimerOneFiresEveryHundredMilliseconds)
-{
+TEST_F(HostWindow, TimerOneFiresEveryHundredMilliseconds) {
     // Two seconds, with room for a busy machine that delays a few ticks.
     int ticks = PumpMessages(2000, host_);
     EXPECT_GE(ticks, 12);
     EXPECT_LE(ticks, 22);
 }
 
-TEST_F(HostWindow, CloseDestroysTheWindowAndQuitsWithCodeZero)
-{
+TEST_F(HostWindow, CloseDestroysTheWindowAndQuitsWithCodeZero) {
     PostMessageA(host_, WM_CLOSE, 0, 0);
     WPARAM quitCode = 99;
     PumpMessages(5000, host_, &quitCode);
@@ -84,4 +76,4 @@ TEST_F(HostWindow, CloseDestroysTheWindowAndQuitsWithCodeZero)
     EXPECT_FALSE(IsWindow(host_));
 }
 
-} // namespace
+}  // namespace

@@ -27,8 +27,8 @@ std::string ResourceBytes(const char* name) {
 }
 
 std::string FileBytes(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return {};
     }
@@ -219,8 +219,8 @@ public:
         dll = dll.substr(0, dll.find_last_of('\\') + 1) + "fake_sequencer.dll";
         // Held, so that its counts outlive each open and close of the device.
         module = LoadLibraryA(dll.c_str());
-        configure = reinterpret_cast<Configure>(
-            reinterpret_cast<void*>(GetProcAddress(module, "FakeSequencerConfigure")));
+        configure =
+            reinterpret_cast<Configure>(reinterpret_cast<void*>(GetProcAddress(module, "FakeSequencerConfigure")));
         plays = reinterpret_cast<Plays>(reinterpret_cast<void*>(GetProcAddress(module, "FakeSequencerPlays")));
         DWORD disposition = 0;
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, kDrivers, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);

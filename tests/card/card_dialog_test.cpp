@@ -43,8 +43,8 @@ HWND CreateTestHost() {
         return RegisterClassA(&wc);
     }();
     (void)registered;
-    return CreateWindowExA(0, "card_test_host", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(0, "card_test_host", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
+                           nullptr);
 }
 
 // --- Steps run inside the card's modal loop, each `afterMs` after the last. ---
@@ -137,7 +137,9 @@ std::vector<COLORREF> WindowPixels(HWND window, const RECT& area) {
 }
 
 DWORD fakeNow = 0;
-DWORD WINAPI FakeClock() { return fakeNow; }
+DWORD WINAPI FakeClock() {
+    return fakeNow;
+}
 
 // The canvas of FIG 1201 after each of its frames, as the player composes it.
 std::vector<std::vector<COLORREF>> ExpectedBandFrames() {
@@ -174,13 +176,20 @@ TEST_F(CardDialog, OpensCentredAtThePicturesSizeAndPlaysTheAnimationInTheBand) {
     int firstFrame = -1;
     int laterFrame = -1;
     int result = RunCard({
-        {300, [&](HWND card) {
+        {300,
+         [&](HWND card) {
              GetClientRect(card, &client);
              GetWindowRect(card, &window);
              firstFrame = FrameShown(WindowPixels(card, kBand), expected);
          }},
-        {1700, [&](HWND card) { laterFrame = FrameShown(WindowPixels(card, kBand), expected); }},
-        {0, [](HWND card) { PostMessageA(card, WM_COMMAND, IDCANCEL, 0); }},
+        {1700,
+         [&](HWND card) {
+             laterFrame = FrameShown(WindowPixels(card, kBand), expected);
+         }},
+        {0,
+         [](HWND card) {
+             PostMessageA(card, WM_COMMAND, IDCANCEL, 0);
+         }},
     });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(hostTickStopped);
@@ -202,13 +211,13 @@ TEST_F(CardDialog, ShowsTheHandEverywhereButOverTheSendSpotAndTheEditArea) {
         int cursor;
     };
     const Case cases[] = {
-        {{10, 10}, 100},   {{200, 300}, 100}, {{400, 30}, 102}, {{372, 10}, 102},
-        {{456, 50}, 100},  {{300, 30}, 103},  {{238, 10}, 103}, {{346, 30}, 100},
-        {{50, 250}, 100},  {{430, 260}, 100},
+        {{10, 10}, 100},  {{200, 300}, 100}, {{400, 30}, 102}, {{372, 10}, 102}, {{456, 50}, 100},
+        {{300, 30}, 103}, {{238, 10}, 103},  {{346, 30}, 100}, {{50, 250}, 100}, {{430, 260}, 100},
     };
     std::vector<std::string> wrong;
     int result = RunCard({
-        {100, [&](HWND card) {
+        {100,
+         [&](HWND card) {
              for (const Case& test : cases) {
                  SendMessageA(card, WM_MOUSEMOVE, 0, At(test.point.x, test.point.y));
                  HCURSOR expected = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(test.cursor));
@@ -238,8 +247,8 @@ std::string UrlLogDosPath() {
 
 std::vector<std::string> RecordedUrls() {
     std::vector<std::string> urls;
-    HANDLE file = CreateFileA(UrlLogDosPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(UrlLogDosPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return urls;
     }
@@ -263,11 +272,11 @@ std::vector<std::string> RecordedUrls() {
 class BrowserStandIn {
 public:
     BrowserStandIn() {
-        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr);
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr);
         DWORD size = sizeof previous;
-        hadPrevious = RegQueryValueExA(key, "Browsers", nullptr, nullptr,
-                                       reinterpret_cast<BYTE*>(previous), &size) == ERROR_SUCCESS;
+        hadPrevious = RegQueryValueExA(key, "Browsers", nullptr, nullptr, reinterpret_cast<BYTE*>(previous), &size) ==
+                      ERROR_SUCCESS;
         std::string browser = EnvironmentText("CARDLING_URL_BROWSER");
         RegSetValueExA(key, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browser.c_str()),
                        static_cast<DWORD>(browser.size() + 1));
@@ -344,10 +353,20 @@ TEST_F(CardDialog, EscTheCloseBoxACommandAndThe120thIdleTickCloseTheCard) {
         std::function<void(HWND)> close;
     };
     const Case cases[] = {
-        {"Esc", [](HWND card) { PostMessageA(card, WM_KEYDOWN, VK_ESCAPE, 0); }},
-        {"close box", [](HWND card) { PostMessageA(card, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-        {"command", [](HWND card) { PostMessageA(card, WM_COMMAND, 4242, 0); }},
-        {"idle", [](HWND card) {
+        {"Esc",
+         [](HWND card) {
+             PostMessageA(card, WM_KEYDOWN, VK_ESCAPE, 0);
+         }},
+        {"close box",
+         [](HWND card) {
+             PostMessageA(card, WM_SYSCOMMAND, SC_CLOSE, 0);
+         }},
+        {"command",
+         [](HWND card) {
+             PostMessageA(card, WM_COMMAND, 4242, 0);
+         }},
+        {"idle",
+         [](HWND card) {
              for (int tick = 1; tick < 120; ++tick) {
                  SendMessageA(card, WM_TIMER, kCardIdleTimer, 0);
              }
@@ -367,7 +386,8 @@ TEST_F(CardDialog, AClickRestartsTheIdleSecondButKeepsTheCount) {
     BrowserStandIn browser;
     bool openAfter119 = false;
     int result = RunCard({
-        {100, [&](HWND card) {
+        {100,
+         [&](HWND card) {
              for (int tick = 0; tick < 100; ++tick) {
                  SendMessageA(card, WM_TIMER, kCardIdleTimer, 0);
              }
@@ -401,7 +421,9 @@ void PressControl(HWND card, bool down) {
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = VK_CONTROL;
     input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    auto holds = [down] { return ((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0) == down; };
+    auto holds = [down] {
+        return ((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0) == down;
+    };
     for (int attempt = 0; attempt < 5 && !holds(); ++attempt) {
         SendInput(1, &input, sizeof input);
         for (int i = 0; i < 20 && !holds(); ++i) {
@@ -426,25 +448,32 @@ TEST_F(CardDialog, TheEditAreaAndCtrlMOpenMessageEntryAndNoPage) {
     };
     bool stillOpen = false;
     int result = RunCard({
-        {100, [](HWND card) { PostMessageA(card, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 30)); }},
+        {100,
+         [](HWND card) {
+             PostMessageA(card, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 30));
+         }},
         cancelMessage("edit area"),
-        {100, [](HWND card) {
+        {100,
+         [](HWND card) {
              PressControl(card, true);
              PostMessageA(card, WM_KEYDOWN, 'M', 0);
          }},
         cancelMessage("Ctrl+M"),
-        {100, [](HWND card) {
+        {100,
+         [](HWND card) {
              PressControl(card, false);
              PostMessageA(card, WM_KEYDOWN, 'M', 0);
          }},
         cancelMessage("M without Ctrl"),
-        {100, [](HWND card) {
+        {100,
+         [](HWND card) {
              PressControl(card, true);
              PostMessageA(card, WM_KEYDOWN, 'N', 0);
              PostMessageA(card, WM_KEYDOWN, 'M', 0);
          }},
         cancelMessage("Ctrl+N Ctrl+M"),
-        {100, [&](HWND card) {
+        {100,
+         [&](HWND card) {
              PressControl(card, false);
              stillOpen = IsWindowVisible(card) != FALSE;
              PostMessageA(card, WM_COMMAND, IDCANCEL, 0);
@@ -460,8 +489,14 @@ TEST_F(CardDialog, TheEditAreaAndCtrlMOpenMessageEntryAndNoPage) {
 TEST_F(CardDialog, ASecondCardWhileOneIsOpenIsRefused) {
     int inner = -1;
     int result = RunCard({
-        {100, [&](HWND) { inner = ShowCardDialog(GetModuleHandleA(nullptr), host, "vic1", "xgirl"); }},
-        {100, [](HWND card) { PostMessageA(card, WM_COMMAND, IDCANCEL, 0); }},
+        {100,
+         [&](HWND) {
+             inner = ShowCardDialog(GetModuleHandleA(nullptr), host, "vic1", "xgirl");
+         }},
+        {100,
+         [](HWND card) {
+             PostMessageA(card, WM_COMMAND, IDCANCEL, 0);
+         }},
     });
     EXPECT_EQ(inner, 0);
     EXPECT_EQ(result, 1);

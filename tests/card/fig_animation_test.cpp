@@ -13,7 +13,9 @@
 namespace {
 
 DWORD fakeNow = 0;
-DWORD WINAPI FakeClock() { return fakeNow; }
+DWORD WINAPI FakeClock() {
+    return fakeNow;
+}
 
 // A frame of one palette index, left in place, its pixels stored uncompressed:
 // two images of the same frame sizes have the same layout.

@@ -13,29 +13,25 @@ constexpr const char* kCaption = "Enter your message";
 
 // Opens the message dialog, lets `script` act on it as the user, and returns
 // what the dialog handed back.
-MessageText RunMessageDialog(HWND owner, const std::function<void(HWND dialog)>& script)
-{
-    char* text = RunDriven(
-        [owner] { return ShowMessageDialog(GetModuleHandleA(nullptr), owner); },
-        [script] {
-            HWND dialog = WaitForWindow(kCaption);
-            if (!dialog)
-                return;
-            script(dialog);
-            // A script that left the dialog open must not hang the test.
-            if (!WaitUntilGone(dialog))
-                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        });
+MessageText RunMessageDialog(HWND owner, const std::function<void(HWND dialog)>& script) {
+    char* text = RunDriven([owner] { return ShowMessageDialog(GetModuleHandleA(nullptr), owner); },
+                           [script] {
+                               HWND dialog = WaitForWindow(kCaption);
+                               if (!dialog)
+                                   return;
+                               script(dialog);
+                               // A script that left the dialog open must not hang the test.
+                               if (!WaitUntilGone(dialog))
+                                   PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                           });
     return MessageText(text);
 }
 
-void PressOk(HWND dialog)
-{
+void PressOk(HWND dialog) {
     ClickCenter(GetDlgItem(dialog, IDOK));
 }
 
-TEST(MessageDialog, LinesComeBackSeparatedByCrLf)
-{
+TEST(MessageDialog, LinesComeBackSeparatedByCrLf) {
     MessageText text = RunMessageDialog(nullptr, [](HWND dialog) {
         TypeText("Merry Christmas\nfrom all of us");
         PressOk(dialog);
@@ -44,8 +40,7 @@ TEST(MessageDialog, LinesComeBackSeparatedByCrLf)
     EXPECT_STREQ(text.get(), "Merry Christmas\r\nfrom all of us");
 }
 
-TEST(MessageDialog, FieldStopsAt255Characters)
-{
+TEST(MessageDialog, FieldStopsAt255Characters) {
     struct Case {
         size_t typed;
         size_t kept;
@@ -63,19 +58,26 @@ TEST(MessageDialog, FieldStopsAt255Characters)
     }
 }
 
-TEST(MessageDialog, OkOnEmptyFieldGivesEmptyText)
-{
+TEST(MessageDialog, OkOnEmptyFieldGivesEmptyText) {
     MessageText text = RunMessageDialog(nullptr, [](HWND dialog) { PressOk(dialog); });
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text.get(), "");
 }
 
-TEST(MessageDialog, CancelEscapeAndCloseBoxGiveNothing)
-{
+TEST(MessageDialog, CancelEscapeAndCloseBoxGiveNothing) {
     const std::pair<const char*, std::function<void(HWND)>> cases[] = {
-        {"Cancel button", [](HWND dialog) { ClickCenter(GetDlgItem(dialog, IDCANCEL)); }},
-        {"Esc", [](HWND) { PressKey(VK_ESCAPE); }},
-        {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Cancel button",
+         [](HWND dialog) {
+             ClickCenter(GetDlgItem(dialog, IDCANCEL));
+         }},
+        {"Esc",
+         [](HWND) {
+             PressKey(VK_ESCAPE);
+         }},
+        {"close box",
+         [](HWND dialog) {
+             PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+         }},
     };
     for (const auto& [name, close] : cases) {
         bool closedByUser = false;
@@ -89,28 +91,24 @@ TEST(MessageDialog, CancelEscapeAndCloseBoxGiveNothing)
     }
 }
 
-RECT WindowRect(HWND window)
-{
+RECT WindowRect(HWND window) {
     RECT rect;
     GetWindowRect(window, &rect);
     return rect;
 }
 
-POINT Centre(const RECT& rect)
-{
+POINT Centre(const RECT& rect) {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
 // The card window's size, placed off-centre so that centring on the screen
 // would be visibly wrong.
-HWND CreateOwner(int x, int y)
-{
-    return CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, x, y, 493, 359, nullptr,
-                           nullptr, GetModuleHandleA(nullptr), nullptr);
+HWND CreateOwner(int x, int y) {
+    return CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, x, y, 493, 359, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
 }
 
-TEST(MessageDialog, OpensCentredOverItsOwnerOrTheScreen)
-{
+TEST(MessageDialog, OpensCentredOverItsOwnerOrTheScreen) {
     HWND owner = CreateOwner(40, 30);
     ASSERT_NE(owner, nullptr);
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -130,8 +128,7 @@ TEST(MessageDialog, OpensCentredOverItsOwnerOrTheScreen)
     DestroyWindow(owner);
 }
 
-TEST(MessageDialog, CenterOverOwnerKeepsTheSize)
-{
+TEST(MessageDialog, CenterOverOwnerKeepsTheSize) {
     HWND owner = CreateOwner(300, 200);
     HWND window = CreateWindowExA(0, "STATIC", "owned", WS_POPUP, 0, 0, 101, 51, owner, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
@@ -147,4 +144,4 @@ TEST(MessageDialog, CenterOverOwnerKeepsTheSize)
     DestroyWindow(owner);
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ struct WindowSearch {
     HWND found = nullptr;
 };
 
-BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
-{
+BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<WindowSearch*>(param);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -25,14 +24,13 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param)
     return TRUE;
 }
 
-HWND WaitForMatchingWindow(const std::function<bool(HWND)>& matches, DWORD timeoutMs)
-{
+HWND WaitForMatchingWindow(const std::function<bool(HWND)>& matches, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     do {
         WindowSearch search = {matches};
         EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
-            Sleep(100); // the window finishes showing and takes the focus
+            Sleep(100);  // the window finishes showing and takes the focus
             return search.found;
         }
         Sleep(kPollMs);
@@ -40,8 +38,7 @@ HWND WaitForMatchingWindow(const std::function<bool(HWND)>& matches, DWORD timeo
     return nullptr;
 }
 
-void SendKey(WORD virtualKey, bool up)
-{
+void SendKey(WORD virtualKey, bool up) {
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = virtualKey;
@@ -49,8 +46,7 @@ void SendKey(WORD virtualKey, bool up)
     SendInput(1, &input, sizeof(input));
 }
 
-void SendCharacter(char c)
-{
+void SendCharacter(char c) {
     INPUT inputs[2] = {};
     for (INPUT& input : inputs) {
         input.type = INPUT_KEYBOARD;
@@ -61,22 +57,17 @@ void SendCharacter(char c)
     SendInput(2, inputs, sizeof(INPUT));
 }
 
-} // namespace
+}  // namespace
 
-HWND WaitForWindow(const char* caption, DWORD timeoutMs)
-{
-    return WaitForMatchingWindow([caption](HWND window) { return WindowText(window) == caption; },
-                                 timeoutMs);
+HWND WaitForWindow(const char* caption, DWORD timeoutMs) {
+    return WaitForMatchingWindow([caption](HWND window) { return WindowText(window) == caption; }, timeoutMs);
 }
 
-HWND WaitForOwnedWindow(HWND owner, DWORD timeoutMs)
-{
-    return WaitForMatchingWindow(
-        [owner](HWND window) { return GetWindow(window, GW_OWNER) == owner; }, timeoutMs);
+HWND WaitForOwnedWindow(HWND owner, DWORD timeoutMs) {
+    return WaitForMatchingWindow([owner](HWND window) { return GetWindow(window, GW_OWNER) == owner; }, timeoutMs);
 }
 
-bool WaitUntilGone(HWND window, DWORD timeoutMs)
-{
+bool WaitUntilGone(HWND window, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     while (IsWindow(window)) {
         if (GetTickCount() - start >= timeoutMs)
@@ -86,23 +77,20 @@ bool WaitUntilGone(HWND window, DWORD timeoutMs)
     return true;
 }
 
-void PressKey(WORD virtualKey)
-{
+void PressKey(WORD virtualKey) {
     SendKey(virtualKey, false);
     SendKey(virtualKey, true);
     Sleep(kInputPauseMs);
 }
 
-void PressKeyWithCtrl(WORD virtualKey)
-{
+void PressKeyWithCtrl(WORD virtualKey) {
     SendKey(VK_CONTROL, false);
     PressKey(virtualKey);
     SendKey(VK_CONTROL, true);
     Sleep(kInputPauseMs);
 }
 
-void TypeText(const std::string& text)
-{
+void TypeText(const std::string& text) {
     for (char c : text) {
         if (c == '\n')
             PressKey(VK_RETURN);
@@ -112,8 +100,7 @@ void TypeText(const std::string& text)
     }
 }
 
-void ClickCenter(HWND window)
-{
+void ClickCenter(HWND window) {
     RECT rect;
     GetWindowRect(window, &rect);
     SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
@@ -125,8 +112,7 @@ void ClickCenter(HWND window)
     Sleep(kInputPauseMs);
 }
 
-std::string WindowText(HWND window)
-{
+std::string WindowText(HWND window) {
     int length = GetWindowTextLengthA(window);
     std::vector<char> text(length + 1);
     GetWindowTextA(window, text.data(), length + 1);

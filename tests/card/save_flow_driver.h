@@ -33,8 +33,7 @@ std::string WindowText(HWND window);
 // Runs `modal` on this thread and `script` on a driver thread started just
 // before it; returns what `modal` returned once both have finished.
 template <typename Modal>
-auto RunDriven(Modal modal, const std::function<void()>& script)
-{
+auto RunDriven(Modal modal, const std::function<void()>& script) {
     std::thread driver(script);
     auto result = modal();
     driver.join();

@@ -15,8 +15,7 @@
 
 namespace {
 
-std::string OwnPath()
-{
+std::string OwnPath() {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, sizeof(path));
     return path;
@@ -25,8 +24,7 @@ std::string OwnPath()
 // A fresh folder for one test's files, removed with what it holds.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& name)
-    {
+    explicit ScratchFolder(const std::string& name) {
         char temp[MAX_PATH];
         GetTempPathA(sizeof(temp), temp);
         path_ = std::string(temp) + name;
@@ -39,8 +37,7 @@ public:
     std::string File(const std::string& name) const { return path_ + "\\" + name; }
 
 private:
-    void Remove() const
-    {
+    void Remove() const {
         // The save-file dialog makes the folder it saved in the current one,
         // which can't be removed.
         char temp[MAX_PATH];
@@ -60,16 +57,14 @@ private:
     std::string path_;
 };
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string ReadFileBytes(const std::string& path)
-{
+std::string ReadFileBytes(const std::string& path) {
     std::string bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return bytes;
     char buffer[4096];
@@ -80,8 +75,7 @@ std::string ReadFileBytes(const std::string& path)
     return bytes;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -89,8 +83,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
 }
 
 // The greeting as the system's own loader finds it in an executable file.
-std::string GreetingOf(const std::string& path)
-{
+std::string GreetingOf(const std::string& path) {
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module)
         return "(not loadable)";
@@ -102,15 +95,13 @@ std::string GreetingOf(const std::string& path)
     return text;
 }
 
-DWORD RunAndWait(const std::string& commandLine)
-{
+DWORD RunAndWait(const std::string& commandLine) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     std::vector<char> command(commandLine.begin(), commandLine.end());
     command.push_back('\0');
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return 0xFFFFFFFF;
     WaitForSingleObject(process.hProcess, 30000);
     DWORD code = 0xFFFFFFFF;
@@ -122,8 +113,7 @@ DWORD RunAndWait(const std::string& commandLine)
 
 // An image of this test program with its greeting replaced.
 struct ImageWithMessage {
-    explicit ImageWithMessage(const char* text, const std::string& source = OwnPath())
-    {
+    explicit ImageWithMessage(const char* text, const std::string& source = OwnPath()) {
         opened = image.Open(source.c_str());
         SetCopyMessage(image, text);
     }
@@ -131,14 +121,11 @@ struct ImageWithMessage {
     BOOL opened = FALSE;
 };
 
-TEST(StoreCopy, WritesARunnableCopyThatHoldsTheNewGreeting)
-{
+TEST(StoreCopy, WritesARunnableCopyThatHoldsTheNewGreeting) {
     ScratchFolder folder("save_flow_copy");
     const std::string messages[] = {
-        "Happy holidays!",
-        "two lines\r\nof greeting",
-        std::string(255, 'x'),
-        "x", // shorter than the stored greeting: the section shrinks
+        "Happy holidays!", "two lines\r\nof greeting", std::string(255, 'x'),
+        "x",  // shorter than the stored greeting: the section shrinks
     };
     for (const std::string& message : messages) {
         std::string target = folder.File("greeting.exe");
@@ -151,8 +138,7 @@ TEST(StoreCopy, WritesARunnableCopyThatHoldsTheNewGreeting)
     }
 }
 
-TEST(StoreCopy, KeepsAFileNameWithoutExtensionAsGiven)
-{
+TEST(StoreCopy, KeepsAFileNameWithoutExtensionAsGiven) {
     ScratchFolder folder("save_flow_plain_name");
     ImageWithMessage copy("plain");
     ASSERT_TRUE(StoreCopy(copy.image, folder.File("greeting").c_str(), "plain"));
@@ -160,14 +146,12 @@ TEST(StoreCopy, KeepsAFileNameWithoutExtensionAsGiven)
     EXPECT_FALSE(FileExists(folder.File("greeting.exe")));
 }
 
-TEST(StoreCopy, LeavesATargetAloneThatCantBeOpened)
-{
+TEST(StoreCopy, LeavesATargetAloneThatCantBeOpened) {
     ScratchFolder folder("save_flow_locked");
     std::string locked = folder.File("locked.exe");
     WriteFileBytes(locked, "someone else's file");
     // Held open without sharing, as the running executable is.
-    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
     const std::string targets[] = {locked, folder.File("missing folder\\copy.exe")};
@@ -180,8 +164,7 @@ TEST(StoreCopy, LeavesATargetAloneThatCantBeOpened)
     EXPECT_FALSE(FileExists(folder.File("missing folder")));
 }
 
-int CountFiles(const std::string& folder)
-{
+int CountFiles(const std::string& folder) {
     int count = 0;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
@@ -194,8 +177,7 @@ int CountFiles(const std::string& folder)
     return count;
 }
 
-std::string TempFolder()
-{
+std::string TempFolder() {
     char temp[MAX_PATH];
     GetTempPathA(sizeof(temp), temp);
     return temp;
@@ -203,8 +185,7 @@ std::string TempFolder()
 
 // Its own test entry runs this with the file size limited far below the size
 // of a copy, so that writes fail part way as on a full disk.
-TEST(StoreCopy, LeavesNoPartialCopyWhenWritesFail)
-{
+TEST(StoreCopy, LeavesNoPartialCopyWhenWritesFail) {
     if (!getenv("CARDLING_FILE_SIZE_LIMITED"))
         GTEST_SKIP() << "runs under a file size limit only";
     ScratchFolder folder("save_flow_full");
@@ -225,8 +206,7 @@ TEST(StoreCopy, LeavesNoPartialCopyWhenWritesFail)
 // Points the temporary folder somewhere else for one test.
 class TempFolderOverride {
 public:
-    explicit TempFolderOverride(const std::string& folder)
-    {
+    explicit TempFolderOverride(const std::string& folder) {
         char old[MAX_PATH] = {};
         hadOld_ = GetEnvironmentVariableA("TMP", old, sizeof(old)) > 0;
         old_ = old;
@@ -240,8 +220,7 @@ private:
 };
 
 // The built program, whose copy modes the relaunch runs.
-std::string ProgramPath()
-{
+std::string ProgramPath() {
     std::string path = "Z:" CARDLING_EXE;
     for (char& c : path) {
         if (c == '/')
@@ -250,8 +229,7 @@ std::string ProgramPath()
     return path;
 }
 
-bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
-{
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     while (!condition()) {
         if (GetTickCount() - start >= timeoutMs)
@@ -261,8 +239,7 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
     return true;
 }
 
-TEST(StoreCopyOverRunningExecutable, RelaunchReplacesTheTargetThroughAQuotedTemporaryCopy)
-{
+TEST(StoreCopyOverRunningExecutable, RelaunchReplacesTheTargetThroughAQuotedTemporaryCopy) {
     ScratchFolder folder("save_flow relaunch");
     ScratchFolder temp("save_flow relaunch\\temp with spaces");
     // Started unquoted, "...\\temp with spaces\\x.tmp -1 ..." would run this
@@ -278,15 +255,13 @@ TEST(StoreCopyOverRunningExecutable, RelaunchReplacesTheTargetThroughAQuotedTemp
         TempFolderOverride override(temp.Path());
         ASSERT_TRUE(StoreCopyOverRunningExecutable(copy.image, target.c_str(), "relaunched"));
     }
-    EXPECT_TRUE(WaitFor([&] { return GreetingOf(target) == "relaunched"; }, 30000))
-        << GreetingOf(target);
+    EXPECT_TRUE(WaitFor([&] { return GreetingOf(target) == "relaunched"; }, 30000)) << GreetingOf(target);
     // The target, started in delete mode, removes the temporary copy.
-    EXPECT_TRUE(WaitFor([&] { return CountFiles(temp.Path()) == 2; }, 30000)) // . and ..
+    EXPECT_TRUE(WaitFor([&] { return CountFiles(temp.Path()) == 2; }, 30000))  // . and ..
         << CountFiles(temp.Path());
 }
 
-TEST(StoreCopyOverRunningExecutable, StartsNothingWhenTheCommandWouldNotFit)
-{
+TEST(StoreCopyOverRunningExecutable, StartsNothingWhenTheCommandWouldNotFit) {
     ScratchFolder folder("save_flow_long");
     // A temporary folder path of 244 characters and an own path of 258: with
     // the quotes and " -1 " the command needs more than its 512 bytes.
@@ -305,14 +280,13 @@ TEST(StoreCopyOverRunningExecutable, StartsNothingWhenTheCommandWouldNotFit)
         TempFolderOverride override(longTemp);
         EXPECT_FALSE(StoreCopyOverRunningExecutable(copy.image, ownPath.c_str(), "too long"));
     }
-    EXPECT_EQ(CountFiles(longTemp), 2); // . and ..: the temporary copy is gone
+    EXPECT_EQ(CountFiles(longTemp), 2);  // . and ..: the temporary copy is gone
     EXPECT_FALSE(FileExists(ownPath));
     for (size_t end = longTemp.size(); end > folder.Path().size(); end = longTemp.rfind('\\', end - 1))
         RemoveDirectoryA(longTemp.substr(0, end).c_str());
 }
 
-TEST(SamePath, OnlyAsciiLetterCaseIsIgnored)
-{
+TEST(SamePath, OnlyAsciiLetterCaseIsIgnored) {
     struct Case {
         const char* first;
         const char* second;
@@ -324,22 +298,19 @@ TEST(SamePath, OnlyAsciiLetterCaseIsIgnored)
         {"C:\\Cards\\cardling.exe", "C:\\Cards\\cardling.ex", false},
         {"C:\\Cards\\cardling.exe", "C:\\CARDS~1\\cardling.exe", false},
         {"C:\\Cards\\cardling.exe", "C:/Cards/cardling.exe", false},
-        {"C:\\Karten\\\xC4pfel.exe", "C:\\KARTEN\\\xE4PFEL.EXE", false}, // not ASCII
-        {"C:\\[x]\\a.exe", "C:\\{x}\\A.EXE", false}, // [ and { differ by the case bit
+        {"C:\\Karten\\\xC4pfel.exe", "C:\\KARTEN\\\xE4PFEL.EXE", false},  // not ASCII
+        {"C:\\[x]\\a.exe", "C:\\{x}\\A.EXE", false},                      // [ and { differ by the case bit
         {"", "", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsSamePathIgnoringAsciiCase(c.first, c.second), c.same)
-            << c.first << " / " << c.second;
-        EXPECT_EQ(IsSamePathIgnoringAsciiCase(c.second, c.first), c.same)
-            << c.second << " / " << c.first;
+        EXPECT_EQ(IsSamePathIgnoringAsciiCase(c.first, c.second), c.same) << c.first << " / " << c.second;
+        EXPECT_EQ(IsSamePathIgnoringAsciiCase(c.second, c.first), c.same) << c.second << " / " << c.first;
     }
 }
 
 // The control that has the keyboard focus in the window's thread: the file
 // name field when the save-file dialog has just opened.
-HWND FocusedControl(HWND window)
-{
+HWND FocusedControl(HWND window) {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
     GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
@@ -356,41 +327,37 @@ struct SaveDialogRun {
     bool askedToReplace = false;
 };
 
-SaveDialogRun RunSaveDialog(const std::string& proposed, const std::string& typed,
-                            WORD replaceAnswer = 0)
-{
+SaveDialogRun RunSaveDialog(const std::string& proposed, const std::string& typed, WORD replaceAnswer = 0) {
     SaveDialogRun run;
     char path[MAX_PATH];
     strcpy(path, proposed.c_str());
-    run.confirmed = RunDriven(
-        [&path] { return AskSaveFileName(nullptr, path); },
-        [&run, &typed, replaceAnswer] {
-            HWND dialog = WaitForWindow("Save As");
-            if (!dialog)
-                return;
-            HWND field = FocusedControl(dialog);
-            run.shownName = WindowText(field);
-            SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-            TypeText(typed + "\n");
-            if (replaceAnswer) {
-                HWND question = WaitForOwnedWindow(dialog, 2000);
-                run.askedToReplace = question != nullptr;
-                if (question) {
-                    PressKey(replaceAnswer);
-                    WaitUntilGone(question);
-                }
-                if (replaceAnswer == 'N')
-                    PressKey(VK_ESCAPE);
-            }
-            if (!WaitUntilGone(dialog))
-                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        });
+    run.confirmed = RunDriven([&path] { return AskSaveFileName(nullptr, path); },
+                              [&run, &typed, replaceAnswer] {
+                                  HWND dialog = WaitForWindow("Save As");
+                                  if (!dialog)
+                                      return;
+                                  HWND field = FocusedControl(dialog);
+                                  run.shownName = WindowText(field);
+                                  SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+                                  TypeText(typed + "\n");
+                                  if (replaceAnswer) {
+                                      HWND question = WaitForOwnedWindow(dialog, 2000);
+                                      run.askedToReplace = question != nullptr;
+                                      if (question) {
+                                          PressKey(replaceAnswer);
+                                          WaitUntilGone(question);
+                                      }
+                                      if (replaceAnswer == 'N')
+                                          PressKey(VK_ESCAPE);
+                                  }
+                                  if (!WaitUntilGone(dialog))
+                                      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                              });
     run.path = path;
     return run;
 }
 
-TEST(SaveFileDialog, ProposesTheGivenFileAndKeepsATypedNameAsTyped)
-{
+TEST(SaveFileDialog, ProposesTheGivenFileAndKeepsATypedNameAsTyped) {
     ScratchFolder folder("save_flow_dialog");
     std::string proposed = folder.File("cardling.exe");
     SaveDialogRun run = RunSaveDialog(proposed, folder.File("for grandma"));
@@ -399,8 +366,7 @@ TEST(SaveFileDialog, ProposesTheGivenFileAndKeepsATypedNameAsTyped)
     EXPECT_EQ(run.path, folder.File("for grandma"));
 }
 
-TEST(SaveFileDialog, AsksBeforeReplacingAnExistingFile)
-{
+TEST(SaveFileDialog, AsksBeforeReplacingAnExistingFile) {
     ScratchFolder folder("save_flow_replace");
     std::string existing = folder.File("existing.exe");
     WriteFileBytes(existing, "old");
@@ -415,4 +381,4 @@ TEST(SaveFileDialog, AsksBeforeReplacingAnExistingFile)
     EXPECT_EQ(accepted.path, existing);
 }
 
-} // namespace
+}  // namespace

@@ -7,12 +7,14 @@
 #include <io.h>
 
 int main() {
-  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(101), "MSGTEXT");
-  if (!found) return 3;
-  HGLOBAL loaded = LoadResource(nullptr, found);
-  const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes) return 4;
-  _setmode(_fileno(stdout), _O_BINARY);
-  DWORD size = SizeofResource(nullptr, found);
-  return std::fwrite(bytes, 1, size, stdout) == size ? 0 : 5;
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(101), "MSGTEXT");
+    if (!found)
+        return 3;
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes)
+        return 4;
+    _setmode(_fileno(stdout), _O_BINARY);
+    DWORD size = SizeofResource(nullptr, found);
+    return std::fwrite(bytes, 1, size, stdout) == size ? 0 : 5;
 }

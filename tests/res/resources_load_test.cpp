@@ -10,13 +10,11 @@
 
 namespace {
 
-HINSTANCE Self()
-{
+HINSTANCE Self() {
     return GetModuleHandleA(nullptr);
 }
 
-std::string ResourceBytes(LPCSTR name, LPCSTR type)
-{
+std::string ResourceBytes(LPCSTR name, LPCSTR type) {
     HRSRC info = FindResourceA(Self(), name, type);
     if (!info)
         return std::string();
@@ -30,8 +28,7 @@ struct CursorCase {
     DWORD hotX, hotY;
 };
 
-TEST(Resources, CursorsAreMonochrome32WithTheirHotSpots)
-{
+TEST(Resources, CursorsAreMonochrome32WithTheirHotSpots) {
     const CursorCase cases[] = {{100, 13, 9}, {102, 15, 18}, {103, 17, 15}};
     for (const CursorCase& c : cases) {
         SCOPED_TRACE(c.id);
@@ -53,16 +50,15 @@ TEST(Resources, CursorsAreMonochrome32WithTheirHotSpots)
     }
 }
 
-TEST(Resources, IconHasExactImagesAt16_32And48)
-{
-    std::string group = ResourceBytes(MAKEINTRESOURCEA(100), MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
+TEST(Resources, IconHasExactImagesAt16_32And48) {
+    std::string group = ResourceBytes(MAKEINTRESOURCEA(100), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
     ASSERT_FALSE(group.empty());
     for (int size : {16, 32, 48}) {
         SCOPED_TRACE(size);
         PBYTE dir = reinterpret_cast<PBYTE>(&group[0]);
         int id = LookupIconIdFromDirectoryEx(dir, TRUE, size, size, LR_DEFAULTCOLOR);
         ASSERT_NE(id, 0);
-        std::string image = ResourceBytes(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3)); // RT_ICON
+        std::string image = ResourceBytes(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));  // RT_ICON
         ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
         BITMAPINFOHEADER header;
         std::memcpy(&header, image.data(), sizeof header);
@@ -89,27 +85,23 @@ TEST(Resources, IconHasExactImagesAt16_32And48)
     }
 }
 
-INT_PTR CALLBACK QuietDialogProc(HWND, UINT, WPARAM, LPARAM)
-{
+INT_PTR CALLBACK QuietDialogProc(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
 }
 
-std::string WindowText(HWND window)
-{
+std::string WindowText(HWND window) {
     char text[512] = "";
     GetWindowTextA(window, text, sizeof text);
     return text;
 }
 
-std::string ClassOf(HWND window)
-{
+std::string ClassOf(HWND window) {
     char name[64] = "";
     GetClassNameA(window, name, sizeof name);
     return name;
 }
 
-TEST(Resources, CardDialogTemplateMakesAnEmptyCaptionedPopup)
-{
+TEST(Resources, CardDialogTemplateMakesAnEmptyCaptionedPopup) {
     HWND dialog = CreateDialogParamA(Self(), MAKEINTRESOURCEA(107), nullptr, QuietDialogProc, 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(WindowText(dialog), "Christmas Cardlings");
@@ -121,8 +113,7 @@ TEST(Resources, CardDialogTemplateMakesAnEmptyCaptionedPopup)
     DestroyWindow(dialog);
 }
 
-TEST(Resources, MessageDialogTemplateHasItsControls)
-{
+TEST(Resources, MessageDialogTemplateHasItsControls) {
     HWND dialog = CreateDialogParamA(Self(), MAKEINTRESOURCEA(109), nullptr, QuietDialogProc, 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(WindowText(dialog), "Enter your message");
@@ -153,8 +144,7 @@ TEST(Resources, MessageDialogTemplateHasItsControls)
     DestroyWindow(dialog);
 }
 
-TEST(Resources, NamedResourcesAreWhereTheProgramLooks)
-{
+TEST(Resources, NamedResourcesAreWhereTheProgramLooks) {
     EXPECT_EQ(ResourceBytes(MAKEINTRESOURCEA(101), "MSGTEXT"),
               std::string("Joyeux No\xEBl\r\n---------------------\r\n"));
     EXPECT_EQ(ResourceBytes(MAKEINTRESOURCEA(1200), "CONFIG"), "ym1");
@@ -168,4 +158,4 @@ TEST(Resources, NamedResourcesAreWhereTheProgramLooks)
     }
 }
 
-} // namespace
+}  // namespace

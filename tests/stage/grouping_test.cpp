@@ -11,7 +11,7 @@ struct SpriteSetup {
 
 struct ExpectedGroup {
     RECT rect;
-    std::vector<int> members; // cast indexes, in drawing order
+    std::vector<int> members;  // cast indexes, in drawing order
 };
 
 struct GroupingCase {
@@ -24,11 +24,12 @@ const RECT kEmpty = {0, 0, 0, 0};
 
 const GroupingCase kGroupingCases[] = {
     {"no shown sprite", {{{10, 10, 50, 50}, {10, 10, 50, 50}, false}}, {}},
-    {"sprite that did not move", {{{100, 100, 220, 250}, {100, 100, 220, 250}, true}},
-     {{{100, 100, 220, 250}, {0}}}},
-    {"sprite that moved less than its size", {{{100, 100, 220, 250}, {92, 100, 212, 250}, true}},
+    {"sprite that did not move", {{{100, 100, 220, 250}, {100, 100, 220, 250}, true}}, {{{100, 100, 220, 250}, {0}}}},
+    {"sprite that moved less than its size",
+     {{{100, 100, 220, 250}, {92, 100, 212, 250}, true}},
      {{{92, 100, 220, 250}, {0}}}},
-    {"sprite that jumped distant", {{{100, 100, 220, 250}, {500, 300, 620, 450}, true}},
+    {"sprite that jumped distant",
+     {{{100, 100, 220, 250}, {500, 300, 620, 450}, true}},
      {{{500, 300, 620, 450}, {0}}, {{100, 100, 220, 250}, {}}}},
     {"first grouping: the empty previous place is a group of its own",
      {{kEmpty, {100, 100, 220, 250}, true}},
@@ -52,8 +53,7 @@ const GroupingCase kGroupingCases[] = {
 
 class GroupingTable : public StageTest, public testing::WithParamInterface<GroupingCase> {};
 
-std::vector<int> MemberIndexes(Stage* stage, StageWindow* window)
-{
+std::vector<int> MemberIndexes(Stage* stage, StageWindow* window) {
     std::vector<int> indexes;
     for (int m = 0; m < window->memberCount; ++m) {
         for (int c = 0; c < stage->castCount; ++c) {
@@ -64,17 +64,15 @@ std::vector<int> MemberIndexes(Stage* stage, StageWindow* window)
     return indexes;
 }
 
-std::string Describe(const RECT& r)
-{
+std::string Describe(const RECT& r) {
     char text[64];
     wsprintfA(text, "(%d, %d, %d, %d)", r.left, r.top, r.right, r.bottom);
     return text;
 }
 
-} // namespace
+}  // namespace
 
-TEST_P(GroupingTable, GivesEachGroupAWindow)
-{
+TEST_P(GroupingTable, GivesEachGroupAWindow) {
     const GroupingCase& c = GetParam();
     BlockScene* scene = UseBlockScene(0);
     std::vector<BlockSprite*> sprites;
@@ -114,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroupingTable, testing::ValuesIn(kGroupingCases)
 
 using Grouping = StageTest;
 
-TEST_F(Grouping, DrawRectanglesAreInWindowCoordinates)
-{
+TEST_F(Grouping, DrawRectanglesAreInWindowCoordinates) {
     BlockScene* scene = UseBlockScene(0);
     BlockSprite* a = AddBlock(scene, {100, 100, 200, 200}, RGB(200, 0, 0));
     BlockSprite* b = AddBlock(scene, {150, 120, 250, 220}, RGB(0, 200, 0));
@@ -130,8 +127,7 @@ TEST_F(Grouping, DrawRectanglesAreInWindowCoordinates)
     EXPECT_EQ(Describe(b->sourceRect), Describe({0, 0, 100, 100}));
 }
 
-TEST_F(Grouping, HiddenSpriteSpansFromWhereItWasLastGroupedWhenShownAgain)
-{
+TEST_F(Grouping, HiddenSpriteSpansFromWhereItWasLastGroupedWhenShownAgain) {
     BlockScene* scene = UseBlockScene(0);
     BlockSprite* sprite = AddBlock(scene, {100, 100, 160, 160}, RGB(200, 0, 0));
     sprite->previousRect = sprite->screenRect;
@@ -149,8 +145,7 @@ TEST_F(Grouping, HiddenSpriteSpansFromWhereItWasLastGroupedWhenShownAgain)
     EXPECT_EQ(Describe(stage->windows[0]->rect), Describe({100, 100, 200, 160}));
 }
 
-TEST_F(Grouping, WindowOverlappingTheGroupIsSwappedToTakeIt)
-{
+TEST_F(Grouping, WindowOverlappingTheGroupIsSwappedToTakeIt) {
     BlockScene* scene = UseBlockScene(0);
     BlockSprite* sprite = AddBlock(scene, {300, 300, 400, 400}, RGB(200, 0, 0));
     sprite->previousRect = sprite->screenRect;
@@ -169,8 +164,7 @@ TEST_F(Grouping, WindowOverlappingTheGroupIsSwappedToTakeIt)
     EXPECT_EQ(Describe(distant->rect), Describe({800, 10, 850, 60}));
 }
 
-TEST_F(Grouping, MissingWindowsAreCreatedHiddenAtMinusTwo)
-{
+TEST_F(Grouping, MissingWindowsAreCreatedHiddenAtMinusTwo) {
     BlockScene* scene = UseBlockScene(0);
     const RECT places[] = {{10, 10, 50, 50}, {300, 10, 350, 60}, {600, 400, 650, 450}};
     for (const RECT& place : places)
@@ -196,8 +190,7 @@ TEST_F(Grouping, MissingWindowsAreCreatedHiddenAtMinusTwo)
     }
 }
 
-TEST_F(Grouping, NoShownSpriteLeavesEveryWindowSurplusAndHidden)
-{
+TEST_F(Grouping, NoShownSpriteLeavesEveryWindowSurplusAndHidden) {
     BlockScene* scene = UseBlockScene(0);
     BlockSprite* sprite = AddBlock(scene, {100, 100, 160, 160}, RGB(200, 0, 0));
     Recast();

@@ -7,8 +7,7 @@
 
 namespace {
 
-LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -39,10 +38,9 @@ LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
-} // namespace
+}  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     int x = 100, y = 100, width = 200, height = 150;
     sscanf(commandLine, "%d %d %d %d", &x, &y, &width, &height);
     WNDCLASSA windowClass = {};
@@ -51,8 +49,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.lpszClassName = "ShowBackdrop";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "ShowBackdrop", "Backdrop", WS_POPUP | WS_VISIBLE, x, y, width, height,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, "ShowBackdrop", "Backdrop", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
+                                  nullptr, instance, nullptr);
     if (!window)
         return 1;
     MSG msg;

@@ -6,8 +6,7 @@ namespace {
 
 const char kBackdropClass[] = "StageTestBackdrop";
 
-LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_PAINT)
         return DefWindowProcA(window, message, wParam, lParam);
     PAINTSTRUCT paint;
@@ -26,30 +25,27 @@ LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-Backdrop::Backdrop(const RECT& where)
-{
+Backdrop::Backdrop(const RECT& where) {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = BackdropProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kBackdropClass;
     RegisterClassA(&windowClass);
-    hwnd = CreateWindowExA(0, kBackdropClass, "", WS_POPUP | WS_VISIBLE, where.left, where.top,
-                           where.right - where.left, where.bottom - where.top, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    hwnd =
+        CreateWindowExA(0, kBackdropClass, "", WS_POPUP | WS_VISIBLE, where.left, where.top, where.right - where.left,
+                        where.bottom - where.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     UpdateWindow(hwnd);
     PumpMessages();
 }
 
-Backdrop::~Backdrop()
-{
+Backdrop::~Backdrop() {
     DestroyWindow(hwnd);
     PumpMessages();
 }
 
-void PumpMessages()
-{
+void PumpMessages() {
     for (int round = 0; round < 3; ++round) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -62,16 +58,14 @@ void PumpMessages()
     }
 }
 
-void GrabScreen(Canvas* into, int left, int top)
-{
+void GrabScreen(Canvas* into, int left, int top) {
     HDC screen = GetDC(nullptr);
     BitBlt(into->dc, 0, 0, into->width, into->height, screen, left, top, SRCCOPY);
     ReleaseDC(nullptr, screen);
     GdiFlush();
 }
 
-int CountChanged(const Canvas& shot, const Canvas& baseline, const std::vector<RECT>& except)
-{
+int CountChanged(const Canvas& shot, const Canvas& baseline, const std::vector<RECT>& except) {
     GdiFlush();
     int changed = 0;
     for (int y = 0; y < shot.height; ++y) {
@@ -88,8 +82,7 @@ int CountChanged(const Canvas& shot, const Canvas& baseline, const std::vector<R
     return changed;
 }
 
-void StageTest::SetUp()
-{
+void StageTest::SetUp() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     RegisterHostClass(instance);
     app = new Application(instance, "");
@@ -102,16 +95,14 @@ void StageTest::SetUp()
     Recast();
 }
 
-void StageTest::TearDown()
-{
+void StageTest::TearDown() {
     // As at the end of the program: the host window's destruction deletes
     // the Application with its stage and takes the stage windows along.
     DestroyWindow(app->hostWindow);
     PumpMessages();
 }
 
-BlockScene* StageTest::UseBlockScene(int index)
-{
+BlockScene* StageTest::UseBlockScene(int index) {
     while (stage->performerCount <= index)
         stage->AddPerformer();
     Performer* performer = stage->performers[index];
@@ -122,15 +113,13 @@ BlockScene* StageTest::UseBlockScene(int index)
     return scene;
 }
 
-BlockSprite* StageTest::AddBlock(BlockScene* scene, const RECT& where, COLORREF colour)
-{
+BlockSprite* StageTest::AddBlock(BlockScene* scene, const RECT& where, COLORREF colour) {
     auto* sprite = new BlockSprite(scene, where, colour);
     scene->AddSprite(sprite);
     return sprite;
 }
 
-void StageTest::Recast()
-{
+void StageTest::Recast() {
     for (int i = 0; i < stage->castCount; ++i)
         delete stage->cast[i];
     free(stage->cast);
@@ -140,8 +129,7 @@ void StageTest::Recast()
         stage->AddCastOf(i);
 }
 
-void StageTest::TickAndSettle()
-{
+void StageTest::TickAndSettle() {
     stage->Tick();
     PumpMessages();
 }

@@ -24,16 +24,14 @@ constexpr int kBlockMargin = 6;
 class BlockSprite : public Sprite {
 public:
     BlockSprite(Scene* owner, const RECT& where, COLORREF colour)
-        : Sprite(owner, GetModuleHandleA(nullptr), 0), colour(colour)
-    {
+        : Sprite(owner, GetModuleHandleA(nullptr), 0), colour(colour) {
         screenRect = where;
     }
 
     int Tick() override { return 0; }
     void SetState(int newState) override { state = newState; }
     BOOL IsShown() override { return shown; }
-    void Draw(HDC hdc, const RECT*) override
-    {
+    void Draw(HDC hdc, const RECT*) override {
         if (!IsShown())
             return;
         RECT inner = destRect;
@@ -50,14 +48,10 @@ public:
 
 class BlockScene : public Scene {
 public:
-    BlockScene(HINSTANCE instance, HWND hostWindow, void* userData)
-        : Scene(instance, hostWindow, userData)
-    {
-    }
+    BlockScene(HINSTANCE instance, HWND hostWindow, void* userData) : Scene(instance, hostWindow, userData) {}
 
     int Tick() override { return 0; }
-    void Finish() override
-    {
+    void Finish() override {
         ++finishCount;
         for (int i = 0; i < spriteCount; ++i)
             sprites[i]->Hide();

@@ -10,18 +10,15 @@ const RECT kArena = {100, 100, 700, 500};
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kGreen = RGB(0, 255, 0);
 
-int ArenaWidth()
-{
+int ArenaWidth() {
     return kArena.right - kArena.left;
 }
 
-int ArenaHeight()
-{
+int ArenaHeight() {
     return kArena.bottom - kArena.top;
 }
 
-void FillBitmap(HBITMAP bitmap, COLORREF colour)
-{
+void FillBitmap(HBITMAP bitmap, COLORREF colour) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -35,8 +32,7 @@ void FillBitmap(HBITMAP bitmap, COLORREF colour)
 }
 
 // The drawn part of a block sprite at `where`, in arena coordinates.
-RECT InkOf(const RECT& where)
-{
+RECT InkOf(const RECT& where) {
     RECT ink = where;
     InflateRect(&ink, -kBlockMargin, -kBlockMargin);
     OffsetRect(&ink, -kArena.left, -kArena.top);
@@ -45,22 +41,19 @@ RECT InkOf(const RECT& where)
 
 class StageWindows : public StageTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StageTest::SetUp();
         backdrop = new Backdrop({150, 150, 400, 350});
         GrabScreen(&baseline, kArena.left, kArena.top);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         StageTest::TearDown();
         delete backdrop;
     }
 
     // Pixels of the arena that differ from the desktop, outside the ink of
     // the given sprites; and checks that the ink shows each sprite's colour.
-    int Trails(const std::vector<BlockSprite*>& sprites)
-    {
+    int Trails(const std::vector<BlockSprite*>& sprites) {
         Canvas shot(ArenaWidth(), ArenaHeight());
         GrabScreen(&shot, kArena.left, kArena.top);
         std::vector<RECT> inks;
@@ -77,10 +70,9 @@ protected:
     Canvas baseline{ArenaWidth(), ArenaHeight()};
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(StageWindows, SpriteStandsOnTheDesktopAndLeavesNoTrail)
-{
+TEST_F(StageWindows, SpriteStandsOnTheDesktopAndLeavesNoTrail) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* sprite = AddBlock(scene, {120, 200, 240, 350}, kRed);
     Recast();
@@ -102,8 +94,7 @@ TEST_F(StageWindows, SpriteStandsOnTheDesktopAndLeavesNoTrail)
     EXPECT_EQ(Trails({}), 0) << "hidden";
 }
 
-TEST_F(StageWindows, TwoSpritesCrossingLeaveNoTrail)
-{
+TEST_F(StageWindows, TwoSpritesCrossingLeaveNoTrail) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* left = AddBlock(scene, {110, 300, 210, 400}, kRed);
     BlockSprite* right = AddBlock(scene, {560, 300, 660, 400}, kGreen);
@@ -132,8 +123,7 @@ TEST_F(StageWindows, TwoSpritesCrossingLeaveNoTrail)
     EXPECT_EQ(Trails({}), 0);
 }
 
-TEST_F(StageWindows, UnchangedWindowReusesItsBackgroundUntilSomethingElseInvalidatesIt)
-{
+TEST_F(StageWindows, UnchangedWindowReusesItsBackgroundUntilSomethingElseInvalidatesIt) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* sprite = AddBlock(scene, {200, 200, 300, 300}, kRed);
     Recast();
@@ -156,8 +146,7 @@ TEST_F(StageWindows, UnchangedWindowReusesItsBackgroundUntilSomethingElseInvalid
     EXPECT_EQ(Trails({sprite}), 0);
 }
 
-TEST_F(StageWindows, RefreshRecapturesTheDesktopBehind)
-{
+TEST_F(StageWindows, RefreshRecapturesTheDesktopBehind) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* sprite = AddBlock(scene, {200, 200, 300, 300}, kRed);
     Recast();
@@ -173,8 +162,7 @@ TEST_F(StageWindows, RefreshRecapturesTheDesktopBehind)
     EXPECT_EQ(Trails({sprite}), 0);
 }
 
-TEST_F(StageWindows, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScene)
-{
+TEST_F(StageWindows, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScene) {
     BlockScene* first = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockScene* second = UseBlockScene(1);
     AddBlock(first, {200, 200, 300, 300}, kRed);
@@ -197,8 +185,7 @@ TEST_F(StageWindows, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScen
     EXPECT_EQ(Trails({}), 0);
 }
 
-TEST_F(StageWindows, CloseIsARightClickAtTheTopLeftAndKeepsTheWindow)
-{
+TEST_F(StageWindows, CloseIsARightClickAtTheTopLeftAndKeepsTheWindow) {
     BlockScene* first = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockScene* second = UseBlockScene(1);
     // Diagonal neighbours: the group's top-left pixel belongs to neither.
@@ -217,8 +204,7 @@ TEST_F(StageWindows, CloseIsARightClickAtTheTopLeftAndKeepsTheWindow)
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
-TEST_F(StageWindows, InputGoesToTheSpriteUnderThePointerOrToTheCaptureSprite)
-{
+TEST_F(StageWindows, InputGoesToTheSpriteUnderThePointerOrToTheCaptureSprite) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* under = AddBlock(scene, {200, 200, 300, 300}, kRed);
     BlockSprite* over = AddBlock(scene, {250, 250, 350, 350}, kGreen);
@@ -228,7 +214,7 @@ TEST_F(StageWindows, InputGoesToTheSpriteUnderThePointerOrToTheCaptureSprite)
 
     SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 60));
     SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
-    SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(140, 10)); // over neither
+    SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(140, 10));  // over neither
     EXPECT_EQ(over->messages, std::vector<UINT>{WM_LBUTTONDOWN});
     EXPECT_EQ(under->messages, std::vector<UINT>{WM_LBUTTONUP});
 
@@ -240,8 +226,7 @@ TEST_F(StageWindows, InputGoesToTheSpriteUnderThePointerOrToTheCaptureSprite)
     EXPECT_EQ(over->messages.size(), 1u);
 }
 
-TEST_F(StageWindows, WindowTakesPixelsUnderAnotherStageWindowFromItsBackground)
-{
+TEST_F(StageWindows, WindowTakesPixelsUnderAnotherStageWindowFromItsBackground) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     AddBlock(scene, {200, 200, 300, 300}, kRed);
     Recast();
@@ -273,8 +258,7 @@ TEST_F(StageWindows, WindowTakesPixelsUnderAnotherStageWindowFromItsBackground)
 
 using StagePerformers = StageTest;
 
-TEST_F(StagePerformers, ToggleTopmostTwiceLeavesWindowsNotTopmost)
-{
+TEST_F(StagePerformers, ToggleTopmostTwiceLeavesWindowsNotTopmost) {
     StageWindow* early = stage->GetWindowAt(0);
     PerformerCallback(stage->performers[0], 3, nullptr);
     EXPECT_TRUE(GetWindowLongA(early->hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
@@ -289,8 +273,7 @@ TEST_F(StagePerformers, ToggleTopmostTwiceLeavesWindowsNotTopmost)
     EXPECT_FALSE(stage->topmost);
 }
 
-TEST_F(StagePerformers, CallbackIgnoresUnknownEventsAndSprites)
-{
+TEST_F(StagePerformers, CallbackIgnoresUnknownEventsAndSprites) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite stranger(scene, {10, 10, 20, 20}, kRed);
     EXPECT_EQ(PerformerCallback(stage->performers[0], 1, &stranger), 0);
@@ -300,16 +283,14 @@ TEST_F(StagePerformers, CallbackIgnoresUnknownEventsAndSprites)
     EXPECT_EQ(scene->finishCount, 0);
 }
 
-TEST_F(StagePerformers, PlayMusicEventStartsTheDefaultTune)
-{
+TEST_F(StagePerformers, PlayMusicEventStartsTheDefaultTune) {
     ASSERT_EQ(app->musicFile[0], '\0');
     PerformerCallback(stage->performers[0], 2, nullptr);
     EXPECT_NE(app->musicFile[0], '\0');
     app->StopMusic();
 }
 
-TEST_F(StagePerformers, RefreshWithAnEmptyCastDoesNothing)
-{
+TEST_F(StagePerformers, RefreshWithAnEmptyCastDoesNothing) {
     Recast();
     ASSERT_EQ(stage->castCount, 0);
     stage->RefreshAllWindows();
@@ -317,8 +298,7 @@ TEST_F(StagePerformers, RefreshWithAnEmptyCastDoesNothing)
     EXPECT_EQ(stage->windowCount, 0);
 }
 
-TEST_F(StagePerformers, StageMadeByTheApplicationCastsTheGreetingSprites)
-{
+TEST_F(StagePerformers, StageMadeByTheApplicationCastsTheGreetingSprites) {
     // A fresh stage of its own, as the Application makes it.
     Stage fresh(app);
     ASSERT_EQ(fresh.performerCount, 1);
@@ -333,8 +313,7 @@ TEST_F(StagePerformers, StageMadeByTheApplicationCastsTheGreetingSprites)
     EXPECT_EQ(fresh.GetCaptureSprite(), nullptr);
 }
 
-TEST_F(StageWindows, WipeCoversOldAndNewPlaceUnlessTheOldOneIsOffTheScreen)
-{
+TEST_F(StageWindows, WipeCoversOldAndNewPlaceUnlessTheOldOneIsOffTheScreen) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* sprite = AddBlock(scene, {300, 200, 400, 300}, kRed);
     sprite->previousRect = sprite->screenRect;
@@ -364,8 +343,7 @@ TEST_F(StageWindows, WipeCoversOldAndNewPlaceUnlessTheOldOneIsOffTheScreen)
     EXPECT_EQ(Trails({sprite}), 0);
 }
 
-TEST_F(StageWindows, HiddenWindowGivenAGroupAtItsOwnCornerStaysHidden)
-{
+TEST_F(StageWindows, HiddenWindowGivenAGroupAtItsOwnCornerStaysHidden) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* sprite = AddBlock(scene, {-2, -2, 40, 40}, kRed);
     sprite->previousRect = sprite->screenRect;
@@ -377,8 +355,7 @@ TEST_F(StageWindows, HiddenWindowGivenAGroupAtItsOwnCornerStaysHidden)
     EXPECT_FALSE(IsWindowVisible(stage->windows[0]->hwnd));
 }
 
-TEST_F(StagePerformers, StageWindowsOutlivingTheirStageTakeTheDefaultPath)
-{
+TEST_F(StagePerformers, StageWindowsOutlivingTheirStageTakeTheDefaultPath) {
     // The windows belong to the host window and stay until it goes; the
     // stage that made them may be deleted first.
     Stage* fresh = new Stage(app);

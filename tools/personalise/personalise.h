@@ -20,5 +20,4 @@ bool ReadMessage(ByteView file, std::string* message, std::string* error);
 
 // Writes into `copy` the executable `file` with `message` as its greeting,
 // and checks that the copy reads back with exactly that greeting.
-bool PersonaliseCopy(ByteView file, const std::string& message, MemorySink* copy,
-                     std::string* error);
+bool PersonaliseCopy(ByteView file, const std::string& message, MemorySink* copy, std::string* error);
