@@ -14,7 +14,14 @@ Application::Application(HINSTANCE instance, const char*) : instance(instance) {
     CreateHostWindow();
     InitSharedPalette(instance, hostWindow);
     SetTimer(hostWindow, kStageTimer, kTickMs, nullptr);
-    stage = new Stage(this);
+    StageHost host;
+    host.instance = instance;
+    host.window = hostWindow;
+    host.playMusic = [](void* context, const char* name) {
+        static_cast<Application*>(context)->PlayMusic(name);
+    };
+    host.context = this;
+    stage = new Stage(host);
     PlayMusic(nullptr);
 }
 

@@ -14,11 +14,3 @@ void RunCopyMode(const char* target);
 
 // Deletes `path` once the process running it has ended.
 void RunDeleteMode(const char* path);
-
-// Builds `"program" -2 operand` (or -1): the program path quoted so that
-// spaces in it can't start another program, the operand verbatim since the
-// copy modes take the rest of the line. FALSE when it doesn't fit.
-BOOL FormatRelaunchCommand(char* buffer, size_t size, const char* program, char mode, const char* operand);
-
-// Starts that command with a hidden window, without waiting for it.
-BOOL StartHidden(const char* program, char mode, const char* operand);

@@ -4,7 +4,7 @@
 if(WIN32)
   add_executable(bench_peimage ${CMAKE_CURRENT_LIST_DIR}/peimage_bench_win.cpp
     $<TARGET_OBJECTS:cardling_resources>)
-  target_link_libraries(bench_peimage PRIVATE cardling_peimage)
+  target_link_libraries(bench_peimage PRIVATE cardling_card)
 else()
   add_executable(bench_peimage ${CMAKE_CURRENT_LIST_DIR}/peimage_bench_native.cpp
     ${PROJECT_SOURCE_DIR}/tests/peimage/pe_builder.cpp)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/peimage_timing.h"
-#include "peimage/exe_image.h"
+#include "card/exe_image.h"
 
 namespace {
 

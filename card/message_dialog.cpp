@@ -34,7 +34,7 @@ INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG: {
         HWND edit = GetDlgItem(dialog, kMessageEditId);
-        SendMessageA(edit, EM_LIMITTEXT, kMessageMaxLength, 0);
+        SendMessageA(edit, EM_LIMITTEXT, kMaxMessageBytes, 0);
         SetFocus(edit);
         CenterOverOwner(dialog);
         return FALSE;  // the focus is set

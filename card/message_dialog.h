@@ -5,14 +5,15 @@
 
 #include <memory>
 
+#include "peimage/message_resource.h"
+
 // Dialog resource of the message entry and its edit control.
 constexpr int kMessageDialogId = 109;
 constexpr int kMessageEditId = 101;
 
-// The entry field takes at most this many characters, so that the text and
-// its terminator always fit the result buffer.
-constexpr int kMessageMaxLength = 255;
-constexpr int kMessageBufferSize = kMessageMaxLength + 1;
+// The entry field takes at most kMaxMessageBytes characters, so that the
+// text and its terminator always fit the result buffer.
+constexpr int kMessageBufferSize = kMaxMessageBytes + 1;
 
 // Runs the message dialog modally, owned by `owner`. Returns the typed text
 // (line breaks as CR LF) in a zero-filled buffer of kMessageBufferSize bytes

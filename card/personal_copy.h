@@ -4,11 +4,9 @@
 
 #include <windows.h>
 
-class ExeImage;
+#include "peimage/message_resource.h"
 
-// The greeting resource of the program.
-constexpr const char* kMessageResourceType = "MSGTEXT";
-constexpr int kMessageResourceId = 101;
+class ExeImage;
 
 // Gives the image's greeting the new text (stored without its terminator).
 void SetCopyMessage(ExeImage& image, const char* text);

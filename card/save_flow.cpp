@@ -6,7 +6,7 @@
 #include "card/message_dialog.h"
 #include "card/personal_copy.h"
 #include "card/save_file_dialog.h"
-#include "peimage/exe_image.h"
+#include "card/exe_image.h"
 
 namespace {
 

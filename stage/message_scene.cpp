@@ -8,7 +8,7 @@
 
 void ReadMessageResource(HINSTANCE instance, char* buffer) {
     buffer[0] = '\0';
-    HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(kMessageTextId), "MSGTEXT");
+    HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(kMessageResourceId), kMessageResourceType);
     if (!info) {
         return;
     }
@@ -17,7 +17,7 @@ void ReadMessageResource(HINSTANCE instance, char* buffer) {
     const char* data = resource ? static_cast<const char*>(LockResource(resource)) : nullptr;
     if (data && size > 0) {
         // The text ends at its first NUL, or at the resource's end when it has none.
-        size_t length = strnlen(data, size < DWORD(kMaxMessageLength) ? size : kMaxMessageLength);
+        size_t length = strnlen(data, size < DWORD(kMaxMessageBytes) ? size : kMaxMessageBytes);
         memcpy(buffer, data, length);
         buffer[length] = '\0';
     }

@@ -3,16 +3,14 @@
 // the show, which hides the sprites and opens the card window.
 #pragma once
 
+#include "peimage/message_resource.h"
 #include "stage/scene.h"
 
-// The greeting message: resource type "MSGTEXT", integer name 101.
-constexpr int kMessageTextId = 101;
-constexpr int kMaxMessageLength = 255;
 constexpr int kMaxSceneNameLength = 31;
 
-// Copies the MSGTEXT resource into `buffer` (kMaxMessageLength + 1 bytes):
+// Copies the MSGTEXT resource into `buffer` (kMaxMessageBytes + 1 bytes):
 // the text up to its first NUL or the resource's end, at most
-// kMaxMessageLength characters. Empty when the resource is missing or empty.
+// kMaxMessageBytes characters. Empty when the resource is missing or empty.
 void ReadMessageResource(HINSTANCE instance, char* buffer);
 
 // Heap copy of the last directory of `sourcePath` (backslash separated);
@@ -34,7 +32,7 @@ public:
 
     void ReadMessageText();
 
-    char messageText[kMaxMessageLength + 1] = {};
+    char messageText[kMaxMessageBytes + 1] = {};
     char sceneName[kMaxSceneNameLength + 1] = {};
     char* characterSetName = nullptr;  // owned
 };

@@ -1,6 +1,5 @@
 #include "stage/performer.h"
 
-#include "app/application.h"
 #include "stage/scene.h"
 #include "stage/stage.h"
 
@@ -12,8 +11,7 @@ constexpr int kSceneFactoryReserved = 10;
 }  // namespace
 
 Performer::Performer(Stage* stage) : stage(stage) {
-    Application* app = stage->app;
-    scene = CreateScene(app->instance, app->hostWindow, this, kSceneFactoryReserved);
+    scene = CreateScene(stage->host.instance, stage->host.window, this, kSceneFactoryReserved);
     if (scene)
         scene->SetCallback(PerformerCallback);
 }
@@ -51,7 +49,8 @@ int PerformerCallback(void* userData, int event, void* data) {
         stage->RefreshSpriteWindow(static_cast<Sprite*>(data));
         break;
     case kScenePlayMusic:
-        stage->app->PlayMusic(static_cast<const char*>(data));
+        if (stage->host.playMusic)
+            stage->host.playMusic(stage->host.context, static_cast<const char*>(data));
         break;
     case kSceneToggleTopmost:
         stage->ToggleTopmost();

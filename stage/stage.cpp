@@ -1,17 +1,16 @@
 #include "stage/stage.h"
 
-#include "app/application.h"
 #include "stage/performer.h"
 #include "stage/pointer_list.h"
 #include "stage/sprite.h"
 #include "stage/stage_window.h"
 
-Stage::Stage(Application* app) : app(app) {
+Stage::Stage(const StageHost& host) : host(host) {
     HDC screen = GetDC(nullptr);
     screenWidth = GetDeviceCaps(screen, HORZRES);
     screenHeight = GetDeviceCaps(screen, VERTRES);
     ReleaseDC(nullptr, screen);
-    RegisterStageClass(app->instance);
+    RegisterStageClass(host.instance);
     AddPerformer();
     AddCastOf(0);
 }

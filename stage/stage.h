@@ -8,14 +8,24 @@
 
 #include "stage/cast_entry.h"
 
-class Application;
+// What the stage needs from the program that runs it, handed down so the
+// stage never reaches up into the application.
+struct StageHost {
+    HINSTANCE instance = nullptr;
+    // Owns the stage windows and the card; the scenes post to it.
+    HWND window = nullptr;
+    // Plays the named tune (null: the default one).
+    void (*playMusic)(void* context, const char* name) = nullptr;
+    void* context = nullptr;
+};
+
 class Performer;
 class Sprite;
 class StageWindow;
 
 class Stage {
 public:
-    explicit Stage(Application* app);
+    explicit Stage(const StageHost& host);
     ~Stage();
 
     Stage(const Stage&) = delete;
@@ -41,7 +51,7 @@ public:
     Sprite* GetCaptureSprite();
     void ToggleTopmost();
 
-    Application* app = nullptr;  // not owned
+    StageHost host;
     int screenWidth = 0;
     int screenHeight = 0;
     CastEntry** cast = nullptr;

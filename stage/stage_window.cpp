@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 
-#include "app/application.h"
 #include "gfx/bitmap_ops.h"
 #include "gfx/gdi_objects.h"
 #include "gfx/palette.h"
@@ -75,9 +74,8 @@ BOOL RegisterStageClass(HINSTANCE instance) {
 }
 
 StageWindow* CreateStageWindow(Stage* stage, int x, int y, int width, int height) {
-    Application* app = stage->app;
-    HWND window = CreateWindowExA(0, kStageClass, "", WS_POPUP, x, y, width, height, app->hostWindow, nullptr,
-                                  app->instance, nullptr);
+    HWND window = CreateWindowExA(0, kStageClass, "", WS_POPUP, x, y, width, height, stage->host.window, nullptr,
+                                  stage->host.instance, nullptr);
     if (!window)
         return nullptr;
     StageWindow* stageWindow = reinterpret_cast<StageWindow*>(GetWindowLongPtrA(window, 0));
@@ -247,7 +245,7 @@ void StageWindow::MoveAndShow() {
     // The host window paints nothing: shown just below this window over the
     // old and new place and moved away again, it makes every window under
     // the uncovered part repaint, which takes the sprite's old picture away.
-    HWND host = stage->app->hostWindow;
+    HWND host = stage->host.window;
     int wipeWidth = Width(wipe);
     int wipeHeight = Height(wipe);
     SetWindowPos(host, hwnd, wipe.left, wipe.top, wipeWidth, wipeHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);

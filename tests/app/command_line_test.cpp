@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/copy_modes.h"
+#include "card/relaunch.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "card/save_file_dialog.h"
-#include "peimage/exe_image.h"
+#include "card/exe_image.h"
 #include "tests/card/save_flow_driver.h"
 
 namespace {

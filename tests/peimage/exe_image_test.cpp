@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "peimage/exe_image.h"
+#include "card/exe_image.h"
 #include "peimage/exe_rewriter.h"
 #include "tests/peimage/pe_builder.h"
 

@@ -53,7 +53,8 @@ public:
     explicit MessageModule(const std::string& bytes) {
         HMODULE self = GetModuleHandleA(nullptr);
         WORD language = 0;
-        EnumResourceLanguagesA(self, "MSGTEXT", MAKEINTRESOURCEA(kMessageTextId), TakeLanguage, LONG_PTR(&language));
+        EnumResourceLanguagesA(self, "MSGTEXT", MAKEINTRESOURCEA(kMessageResourceId), TakeLanguage,
+                               LONG_PTR(&language));
         char selfPath[MAX_PATH];
         GetModuleFileNameA(self, selfPath, MAX_PATH);
         char folder[MAX_PATH];
@@ -62,7 +63,7 @@ public:
         EXPECT_TRUE(CopyFileA(selfPath, path, FALSE));
         HANDLE update = BeginUpdateResourceA(path, FALSE);
         EXPECT_NE(update, nullptr);
-        EXPECT_TRUE(UpdateResourceA(update, "MSGTEXT", MAKEINTRESOURCEA(kMessageTextId), language,
+        EXPECT_TRUE(UpdateResourceA(update, "MSGTEXT", MAKEINTRESOURCEA(kMessageResourceId), language,
                                     const_cast<char*>(bytes.data()), DWORD(bytes.size())));
         EXPECT_TRUE(EndUpdateResourceA(update, FALSE));
         module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -90,7 +91,7 @@ private:
 const char kOwnMessage[] = "Joyeux No\xEBl\r\n---------------------\r\n";
 
 TEST(ReadMessageResource, TheProgramsOwnMessage) {
-    char text[kMaxMessageLength + 1];
+    char text[kMaxMessageBytes + 1];
     memset(text, 'x', sizeof(text));
     ReadMessageResource(GetModuleHandleA(nullptr), text);
     EXPECT_EQ(strlen(text), 36u) << "nothing from the bytes after the resource";
@@ -98,7 +99,7 @@ TEST(ReadMessageResource, TheProgramsOwnMessage) {
 }
 
 TEST(ReadMessageResource, NoResourceGivesAnEmptyMessage) {
-    char text[kMaxMessageLength + 1] = "stale";
+    char text[kMaxMessageBytes + 1] = "stale";
     ReadMessageResource(GetModuleHandleA("kernel32.dll"), text);
     EXPECT_STREQ(text, "");
 }
@@ -120,7 +121,7 @@ TEST(ReadMessageResource, LengthAndNulRules) {
     };
     for (const Case& c : cases) {
         MessageModule module(c.bytes);
-        char text[kMaxMessageLength + 1];
+        char text[kMaxMessageBytes + 1];
         memset(text, 'x', sizeof(text));
         ReadMessageResource(module.instance(), text);
         EXPECT_EQ(std::string(text), c.expected) << c.name;

@@ -300,7 +300,7 @@ TEST_F(StagePerformers, RefreshWithAnEmptyCastDoesNothing) {
 
 TEST_F(StagePerformers, StageMadeByTheApplicationCastsTheGreetingSprites) {
     // A fresh stage of its own, as the Application makes it.
-    Stage fresh(app);
+    Stage fresh(app->stage->host);
     ASSERT_EQ(fresh.performerCount, 1);
     ASSERT_EQ(fresh.castCount, 2);
     EXPECT_EQ(fresh.cast[0]->sprite, fresh.performers[0]->GetSprite(0));
@@ -358,7 +358,7 @@ TEST_F(StageWindows, HiddenWindowGivenAGroupAtItsOwnCornerStaysHidden) {
 TEST_F(StagePerformers, StageWindowsOutlivingTheirStageTakeTheDefaultPath) {
     // The windows belong to the host window and stay until it goes; the
     // stage that made them may be deleted first.
-    Stage* fresh = new Stage(app);
+    Stage* fresh = new Stage(app->stage->host);
     HWND hwnd = fresh->GetWindowAt(0)->hwnd;
     delete fresh;
 

@@ -59,8 +59,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
 bool ReadsBackAs(const std::string& path, const std::vector<uint8_t>& copy, const std::string& message) {
     std::vector<uint8_t> reread;
     return ReadWholeFile(path, &reread) && reread == copy &&
-           ExeBytesHoldResource({reread.data(), reread.size()}, kMessageType, ResourceIdKey(kMessageId), message.data(),
-                                static_cast<uint32_t>(message.size()));
+           ExeBytesHoldResource({reread.data(), reread.size()}, kMessageResourceType, ResourceIdKey(kMessageResourceId),
+                                message.data(), static_cast<uint32_t>(message.size()));
 }
 
 // Writes the copy beside OUTPUT, reads it back, and only then puts it in

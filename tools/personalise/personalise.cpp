@@ -22,7 +22,7 @@ bool ReadMessage(ByteView file, std::string* message, std::string* error) {
         return false;
     }
     uint32_t size = 0;
-    const uint8_t* stored = image.FindResourceData(kMessageType, ResourceIdKey(kMessageId), &size);
+    const uint8_t* stored = image.FindResourceData(kMessageResourceType, ResourceIdKey(kMessageResourceId), &size);
     if (!stored) {
         *error = "the executable has no MSGTEXT 101 greeting";
         return false;
@@ -51,8 +51,8 @@ bool PersonaliseCopy(ByteView file, const std::string& message, MemorySink* copy
         *error = image.Error();
         return false;
     }
-    const char* name = ResourceIdKey(kMessageId);
-    if (!image.ReplaceResourceData(kMessageType, name, message.data(), static_cast<uint32_t>(message.size()))) {
+    const char* name = ResourceIdKey(kMessageResourceId);
+    if (!image.ReplaceResourceData(kMessageResourceType, name, message.data(), static_cast<uint32_t>(message.size()))) {
         *error = "the executable has no MSGTEXT 101 greeting";
         return false;
     }
@@ -60,7 +60,7 @@ bool PersonaliseCopy(ByteView file, const std::string& message, MemorySink* copy
         *error = image.Error();
         return false;
     }
-    if (!ExeBytesHoldResource(copy->View(), kMessageType, name, message.data(),
+    if (!ExeBytesHoldResource(copy->View(), kMessageResourceType, name, message.data(),
                               static_cast<uint32_t>(message.size()))) {
         *error = "the copy does not read back with the new message";
         return false;

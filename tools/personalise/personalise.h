@@ -5,12 +5,7 @@
 #include <string>
 
 #include "peimage/byte_sink.h"
-
-// The greeting resource of the card.
-constexpr const char kMessageType[] = "MSGTEXT";
-constexpr uint16_t kMessageId = 101;
-// The card shows at most this many bytes of its greeting.
-constexpr size_t kMaxMessageBytes = 255;
+#include "peimage/message_resource.h"
 
 // The text with every lone LF turned into CR LF, as the card stores lines.
 std::string WithCrLf(const std::string& text);

@@ -1,4 +1,4 @@
-#include "peimage/exe_image.h"
+#include "card/exe_image.h"
 
 #include <cstring>
 #include <vector>
