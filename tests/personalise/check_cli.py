@@ -165,6 +165,8 @@ def host_cases(version, work):
              stdout='Joyeux Noël\n---------------------\n\n'.encode()),
         Case('a signed card is not rewritten', ['SIGNED', 'OUT', '--message', 'Hi'], code=2,
              stderr=['signed']),
+        Case('print every Windows-1252 character', ['--print-message', 'EVERY'],
+             stdout=EVERY_CHARACTER.encode('utf-8') + b'\n'),
         Case('print a byte Windows-1252 leaves undefined', ['--print-message', 'UNDEFINED'], code=2,
              stderr=['line 1, column 3: byte 0x81 is undefined']),
         # Errors carry the system's reason.
@@ -216,7 +218,7 @@ def main():
     with open(args.card, 'rb') as f:
         card = f.read()
     for name, data in (('SIGNED', signed_looking(args.card)), ('OVERLAY', card + b'appended'),
-                       ('UNDEFINED', None)):
+                       ('UNDEFINED', None), ('EVERY', None)):
         paths[name] = os.path.join(work, name.lower() + '.exe')
         if data is not None:
             with open(paths[name], 'wb') as f:
@@ -230,9 +232,10 @@ def main():
     else:
         tool = [os.path.abspath(args.tool)]
         cases = host_cases(args.version, work)
-        # A card whose greeting holds a byte Windows-1252 leaves undefined.
-        subprocess.run(tool + ['--encoding', 'cp1252', args.card, paths['UNDEFINED'], '--message', b'ab\x81'],
-                       check=True)
+        # Cards whose greeting holds a byte Windows-1252 leaves undefined,
+        # and every byte it defines.
+        for name, greeting in (('UNDEFINED', b'ab\x81'), ('EVERY', EVERY_CHARACTER.encode('cp1252'))):
+            subprocess.run(tool + ['--encoding', 'cp1252', args.card, paths[name], '--message', greeting], check=True)
     for case in cases:
         run_case(tool, case, paths, work)
 
@@ -247,8 +250,9 @@ def main():
         with open(out, 'rb') as f:
             expect(f.read() == card, 'print and write back: the very same card')
         if os.path.exists('/dev/full'):
-            full = subprocess.run(tool + ['--print-message', args.card], stdout=open('/dev/full', 'wb'),
-                                  stderr=subprocess.PIPE)
+            with open('/dev/full', 'wb') as full_device:
+                full = subprocess.run(tool + ['--print-message', args.card], stdout=full_device,
+                                      stderr=subprocess.PIPE)
             expect(full.returncode == 2 and b'standard output: No space left on device' in full.stderr,
                    'a failed write to stdout is reported: %r' % full.stderr)
 
