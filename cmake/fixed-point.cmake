@@ -15,9 +15,13 @@
 if(CMAKE_SCRIPT_MODE_FILE)
   set(message_file ${EXE}.message)
   set(rewritten ${EXE}.fixed)
+  # The greeting goes out as text and comes back through a message file; its
+  # stored bytes, compared before and after, show the trip lost nothing.
   execute_process(COMMAND ${PERSONALISE} --print-message ${EXE}
     OUTPUT_FILE ${message_file} RESULT_VARIABLE printed)
-  if(NOT printed EQUAL 0)
+  execute_process(COMMAND ${PERSONALISE} --encoding cp1252 --print-message ${EXE}
+    OUTPUT_VARIABLE stored_before RESULT_VARIABLE printed_raw)
+  if(NOT printed EQUAL 0 OR NOT printed_raw EQUAL 0)
     message(FATAL_ERROR "fixed point: can't read the greeting of ${EXE}")
   endif()
   execute_process(COMMAND ${PERSONALISE} ${EXE} ${rewritten} --message-file ${message_file}
@@ -25,6 +29,12 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(REMOVE ${message_file})
   if(NOT rewrote EQUAL 0)
     message(FATAL_ERROR "fixed point: can't rewrite ${EXE}")
+  endif()
+  execute_process(COMMAND ${PERSONALISE} --encoding cp1252 --print-message ${rewritten}
+    OUTPUT_VARIABLE stored_after)
+  if(NOT stored_after STREQUAL stored_before)
+    file(REMOVE ${rewritten})
+    message(FATAL_ERROR "fixed point: the greeting of ${EXE} does not survive a trip as text")
   endif()
   file(RENAME ${rewritten} ${EXE})
   return()
@@ -46,6 +56,9 @@ function(cardling_host_personaliser out_var)
     ${PROJECT_SOURCE_DIR}/peimage/exe_rewriter.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/personalise.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/file_system_posix.cpp
+    ${PROJECT_SOURCE_DIR}/tools/personalise/arguments_posix.cpp
+    ${PROJECT_SOURCE_DIR}/tools/personalise/command_line.cpp
+    ${PROJECT_SOURCE_DIR}/tools/personalise/windows_1252.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/main.cpp)
   if(NOT TARGET cardling_host_personalise)
     find_program(CARDLING_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
@@ -53,7 +66,7 @@ function(cardling_host_personaliser out_var)
     add_custom_command(OUTPUT ${program}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
       COMMAND ${CARDLING_HOST_CXX} -std=c++17 -O2 -I${PROJECT_SOURCE_DIR}
-              ${sources} -o ${program}
+              -DCARDLING_VERSION="${PROJECT_VERSION}" ${sources} -o ${program}
       DEPENDS ${sources} ${headers}
       COMMENT "Building the host personaliser"
       VERBATIM)

@@ -16,6 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* type = "MSGTEXT";
     const char* name = ResourceIdKey(101);
 
+    // Looking up resources reads any PE32 file, also one that can't be
+    // rewritten; reading the last byte found lets the sanitizer see a bad bound.
+    ExeRewriter reader;
+    uint32_t readSize = 0;
+    const uint8_t* found = reader.OpenForReading(file) ? reader.FindResourceData(type, name, &readSize) : nullptr;
+    if (found && readSize > 0) {
+        volatile uint8_t last = found[readSize - 1];
+        (void)last;
+    }
+
     ExeRewriter image;
     if (!image.Open(file))
         return 0;

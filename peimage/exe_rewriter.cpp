@@ -89,18 +89,22 @@ bool ExeRewriter::Fail(const char* reason) {
     return false;
 }
 
-bool ExeRewriter::Open(ByteView file) {
+bool ExeRewriter::OpenForReading(ByteView file) {
     file_ = file;
     error_ = "";
     root_.reset();
-    if (!ReadHeaders() || !FindResourceSection() || !CheckNeighbours() || !CheckDebugData() || !CheckTail())
+    if (!ReadHeaders() || !FindResourceSection())
         return false;
-
     ByteView directory{file_.data + resourceFileOffset_, resourceRawSize_};
     root_ = ResourceDirectory::BuildRoot(directory, &error_);
-    if (!root_)
+    return root_ != nullptr;
+}
+
+bool ExeRewriter::Open(ByteView file) {
+    if (!OpenForReading(file))
         return false;
-    if (!root_->CheckDataPacking(resourceRva_, resourceRawSize_, &error_)) {
+    if (!CheckUnsigned() || !CheckNeighbours() || !CheckDebugData() || !CheckTail() ||
+        !root_->CheckDataPacking(resourceRva_, resourceRawSize_, &error_)) {
         root_.reset();
         return false;
     }
@@ -157,6 +161,10 @@ bool ExeRewriter::ReadHeaders() {
         if (s.rawSize != 0 && !f.Holds(s.rawPointer, s.rawSize))
             return Fail("a section's data lies outside the file");
     }
+    return true;
+}
+
+bool ExeRewriter::CheckUnsigned() {
     if (Directory(kSecurityDirectoryIndex, 0) != 0 || Directory(kSecurityDirectoryIndex, 4) != 0)
         return Fail("the file is signed: a copy would carry a broken signature");
     return true;
@@ -357,8 +365,15 @@ const uint8_t* ExeRewriter::FindResourceData(const char* type, const char* name,
     const ResourceData* item = root_->FindData(type, name);
     if (!item)
         return nullptr;
+    // Open has checked that every item lies in the section; OpenForReading
+    // has not.
+    uint32_t rva = item->stored[ResourceData::kRva];
+    uint32_t storedSize = item->stored[ResourceData::kSize];
+    if (rva < resourceRva_ || rva - resourceRva_ > resourceRawSize_ ||
+        storedSize > resourceRawSize_ - (rva - resourceRva_))
+        return nullptr;
     if (size)
-        *size = item->stored[ResourceData::kSize];
+        *size = storedSize;
     return root_->StoredBytes(type, name, file_, resourceRva_, resourceFileOffset_);
 }
 

@@ -18,10 +18,14 @@ public:
     // while this object lives. False, with the reason in Error(), for anything
     // that can't be rewritten safely.
     bool Open(ByteView file);
+    // Reads only the headers and the resource tree, for looking resources up
+    // in any PE32 file, also one that Open refuses (signed, with an overlay).
+    bool OpenForReading(ByteView file);
     // Why Open or Write last failed, a fixed text; empty after a good Open.
     const char* Error() const { return error_; }
 
-    // The stored bytes of the first matching resource, or null.
+    // The stored bytes of the first matching resource, or null (also when
+    // they lie outside the resource section).
     const uint8_t* FindResourceData(const char* type, const char* name, uint32_t* size) const;
 
     // Gives the first matching resource (first language) new bytes. False when
@@ -38,6 +42,7 @@ private:
     bool Fail(const char* reason);
     uint32_t Directory(uint32_t index, uint32_t field) const;  // data directory: 0 RVA, 4 size
     bool ReadHeaders();
+    bool CheckUnsigned();
     bool FindResourceSection();
     bool CheckNeighbours();
     bool CheckDebugData();

@@ -175,20 +175,21 @@ def check_personaliser(args):
             label = '%s/%s' % (base, kind)
             message_file = os.path.join(work, 'message.txt')
             with open(message_file, 'wb') as f:
-                f.write(text)
+                f.write(text + b'\n')  # an editor's final line end, not part of the message
             outputs = []
             for build, command in personalisers(args):
                 output = os.path.join(work, '%s-%s-%s.exe' % (base, kind, build))
                 if os.path.exists(output):
                     os.remove(output)
                 # The Linux build takes the text as an argument, the Windows
-                # one from a file, as bytes (Wine would recode arguments).
+                # one from a file, as Windows-1252 bytes (Wine would recode
+                # arguments).
                 option = ['--message', text] if build == 'linux' else ['--message-file', message_file]
-                result = run(command + [fixture, output] + option)
+                result = run(command + ['--encoding', 'cp1252', fixture, output] + option)
                 expect(result.returncode == 0, '%s: %s personaliser exit %d %r' %
                        (label, build, result.returncode, result.stderr))
                 outputs.append(output)
-                printed = run(command + ['--print-message', output])
+                printed = run(command + ['--encoding', 'cp1252', '--print-message', output])
                 expect(printed.returncode == 0 and printed.stdout == stored,
                        '%s: %s --print-message' % (label, build))
             if not all(os.path.exists(o) for o in outputs):

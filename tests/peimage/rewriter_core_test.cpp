@@ -349,14 +349,16 @@ TEST(ExeRewriter, ReportsWriteErrors) {
     }
 }
 
-TEST(Personalise, TurnsLoneLineFeedsIntoCrLf) {
+TEST(Personalise, WritesEveryLineEndAsOneLineBreak) {
     struct Case {
         const char* in;
-        const char* out;
-    } cases[] = {{"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"},   {"\n", "\r\n"},    {"\n\n", "\r\n\r\n"},
-                 {"a\r", "a\r"},     {"a\r\r\n", "a\r\r\n"}, {"plain", "plain"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(WithCrLf(c.in), c.out) << c.in;
+        const char* crLf;
+    } cases[] = {{"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"\n", "\r\n"},           {"\n\n", "\r\n\r\n"},
+                 {"a\r", "a\r\n"},   {"a\rb", "a\r\nb"},   {"a\r\r\n", "a\r\n\r\n"}, {"plain", "plain"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithLineBreaks(c.in, "\r\n"), c.crLf) << c.in;
+        EXPECT_EQ(WithLineBreaks(c.crLf, "\n"), WithLineBreaks(c.in, "\n")) << c.in;
+    }
 }
 
 TEST(Personalise, ChecksTheMessageAndReadsItBack) {

@@ -1,6 +1,12 @@
 // The few file operations of the personaliser that differ between Linux and
-// Windows.
+// Windows. Paths are UTF-8.
 #pragma once
+
+#include <cstdio>
+#include <string>
+
+// std::fopen for a UTF-8 path.
+FILE* OpenFile(const std::string& path, const char* mode);
 
 // True when both paths name one existing file.
 bool IsSameFile(const char* first, const char* second);
@@ -12,5 +18,6 @@ void CopyFileMode(const char* from, const char* to);
 // Moves `from` over `to`, replacing `to` when it exists.
 bool ReplaceFileWith(const char* from, const char* to);
 
-// Standard output passes bytes through unchanged.
-void SetBinaryStandardOutput();
+// The stream passes bytes through unchanged (Windows text mode would turn
+// LF into CR LF, and CR LF into LF).
+void SetBinaryMode(FILE* stream);

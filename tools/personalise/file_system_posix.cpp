@@ -19,4 +19,8 @@ bool ReplaceFileWith(const char* from, const char* to) {
     return std::rename(from, to) == 0;
 }
 
-void SetBinaryStandardOutput() {}
+FILE* OpenFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+void SetBinaryMode(FILE*) {}

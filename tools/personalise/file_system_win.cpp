@@ -2,15 +2,23 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdio>
-
 #include "tools/personalise/file_system.h"
 
 namespace {
 
+std::wstring Wide(const char* text) {
+    int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (size <= 1)
+        return std::wstring();
+    std::wstring result(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &result[0], size);
+    result.resize(size - 1);
+    return result;
+}
+
 bool ReadFileId(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     BOOL read = GetFileInformationByHandle(file, info);
@@ -29,9 +37,13 @@ bool IsSameFile(const char* first, const char* second) {
 void CopyFileMode(const char*, const char*) {}
 
 bool ReplaceFileWith(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-void SetBinaryStandardOutput() {
-    _setmode(_fileno(stdout), _O_BINARY);
+FILE* OpenFile(const std::string& path, const char* mode) {
+    return _wfopen(Wide(path.c_str()).c_str(), Wide(mode).c_str());
+}
+
+void SetBinaryMode(FILE* stream) {
+    _setmode(_fileno(stream), _O_BINARY);
 }

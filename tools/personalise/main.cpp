@@ -1,30 +1,35 @@
 // cardling-personalise: writes a copy of the card with a new greeting, or
 // prints the greeting of a card, without Windows and without the card's UI.
-//   cardling-personalise INPUT OUTPUT --message TEXT
-//   cardling-personalise INPUT OUTPUT --message-file FILE
-//   cardling-personalise --print-message INPUT
-// OUTPUT appears only once the whole copy is written and read back; INPUT is
-// never written. Errors: one line on stderr, exit code 2 (usage errors: 1).
+// `cardling-personalise --help` tells how. OUTPUT appears only once the whole
+// copy is written and read back; INPUT is never written. Errors: one line on
+// stderr, exit code 2 (usage errors: 1).
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "peimage/exe_rewriter.h"
+#include "tools/personalise/arguments.h"
+#include "tools/personalise/command_line.h"
 #include "tools/personalise/file_system.h"
 #include "tools/personalise/personalise.h"
+#include "tools/personalise/windows_1252.h"
 
 namespace {
 
 constexpr int kUsageError = 1;
 constexpr int kFailure = 2;
 
-constexpr char kUsage[] = "usage: cardling-personalise INPUT OUTPUT (--message TEXT | --message-file FILE)"
-                          " | --print-message INPUT";
+constexpr char kStandardInput[] = "standard input";
+constexpr char kStandardOutput[] = "standard output";
+// A message stores at most 255 bytes; anything much longer is a mistake,
+// such as a large file named by accident, and is not read to its end.
+constexpr size_t kMaxMessageFileBytes = 1 << 16;
 
-int UsageError(const char* problem) {
-    std::fprintf(stderr, "cardling-personalise: %s; %s\n", problem, kUsage);
+int UsageError(const std::string& problem) {
+    std::fprintf(stderr, "cardling-personalise: %s; see cardling-personalise --help\n", problem.c_str());
     return kUsageError;
 }
 
@@ -33,22 +38,32 @@ int Failure(const std::string& path, const std::string& reason) {
     return kFailure;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
+// Reads up to `limit` bytes; false, with the system's reason, when reading fails.
+bool ReadStream(FILE* file, size_t limit, std::vector<uint8_t>* bytes, std::string* reason) {
     bytes->clear();
     uint8_t block[1 << 16];
     size_t count;
-    while ((count = std::fread(block, 1, sizeof block, file)) > 0)
+    while (bytes->size() < limit && (count = std::fread(block, 1, sizeof block, file)) > 0)
         bytes->insert(bytes->end(), block, block + count);
-    bool read = !std::ferror(file);
+    if (!std::ferror(file))
+        return true;
+    *reason = std::strerror(errno);
+    return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason, size_t limit = SIZE_MAX) {
+    FILE* file = OpenFile(path, "rb");
+    if (!file) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    bool read = ReadStream(file, limit, bytes, reason);
     std::fclose(file);
     return read;
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = OpenFile(path, "wb");
     if (!file)
         return false;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -58,7 +73,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
 // True when the file holds exactly `copy`, with `message` as its greeting.
 bool ReadsBackAs(const std::string& path, const std::vector<uint8_t>& copy, const std::string& message) {
     std::vector<uint8_t> reread;
-    return ReadWholeFile(path, &reread) && reread == copy &&
+    std::string reason;
+    return ReadWholeFile(path, &reread, &reason) && reread == copy &&
            ExeBytesHoldResource({reread.data(), reread.size()}, kMessageResourceType, ResourceIdKey(kMessageResourceId),
                                 message.data(), static_cast<uint32_t>(message.size()));
 }
@@ -82,74 +98,94 @@ bool StoreCheckedCopy(const std::string& input, const std::string& output, const
     return false;
 }
 
-int PrintMessage(const std::string& input) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(input, &bytes))
-        return Failure(input, "can't read the file");
-    std::string message, error;
-    if (!ReadMessage({bytes.data(), bytes.size()}, &message, &error))
-        return Failure(input, error);
-    SetBinaryStandardOutput();
-    if (std::fwrite(message.data(), 1, message.size(), stdout) != message.size() || std::fflush(stdout) != 0)
-        return Failure("standard output", "write failed");
-    return 0;
+bool WriteStandardOutput(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return true;
+    Failure(kStandardOutput, std::strerror(errno));
+    return false;
 }
 
-int WriteCopy(const std::string& input, const std::string& output, std::string message) {
+// The message as the card stores it, from the argument, a file or standard
+// input. On failure `source` names where the text came from.
+bool ReadNewMessage(const CommandLine& line, std::string* message, std::string* source, std::string* error) {
+    *source = "--message";
+    std::string text = line.message;
+    if (line.haveMessageFile) {
+        bool fromInput = line.messageFile == "-";
+        *source = fromInput ? kStandardInput : line.messageFile;
+        if (fromInput)
+            SetBinaryMode(stdin);
+        std::vector<uint8_t> bytes;
+        bool read = fromInput ? ReadStream(stdin, kMaxMessageFileBytes + 1, &bytes, error)
+                              : ReadWholeFile(line.messageFile, &bytes, error, kMaxMessageFileBytes + 1);
+        if (!read)
+            return false;
+        if (bytes.size() > kMaxMessageFileBytes) {
+            *error = "over 64 KB, far more than a message stores";
+            return false;
+        }
+        text = WithoutFinalLineEnd(std::string(bytes.begin(), bytes.end()));
+    }
+    if (line.encoding == Encoding::kUtf8 && !Utf8ToWindows1252(text, &text, error))
+        return false;
+    *message = WithLineBreaks(text, "\r\n");
+    return CheckMessage(*message, error);
+}
+
+int PrintMessage(const CommandLine& line) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(input, &bytes))
-        return Failure(input, "can't read the file");
-    if (IsSameFile(input.c_str(), output.c_str()) || IsSameFile(input.c_str(), (output + ".partial").c_str()))
-        return Failure(output, "is the input file, which is never overwritten");
-    message = WithCrLf(message);
+    std::string reason;
+    if (!ReadWholeFile(line.input, &bytes, &reason))
+        return Failure(line.input, reason);
+    std::string message, error;
+    if (!ReadMessage({bytes.data(), bytes.size()}, &message, &error))
+        return Failure(line.input, error);
+    if (line.encoding == Encoding::kWindows1252) {
+        SetBinaryMode(stdout);
+    } else {
+        // Lines end as text lines end where this runs: stdout stays in text
+        // mode, which on Windows writes each LF as CR LF.
+        if (!Windows1252ToUtf8(message, &message, &error))
+            return Failure(line.input, "the greeting at " + error);
+        message = WithLineBreaks(message, "\n") + "\n";
+    }
+    return WriteStandardOutput(message) ? 0 : kFailure;
+}
+
+int WriteCopy(const CommandLine& line) {
+    std::string message, source, error;
+    if (!ReadNewMessage(line, &message, &source, &error))
+        return Failure(source, error);
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(line.input, &bytes, &error))
+        return Failure(line.input, error);
+    if (IsSameFile(line.input.c_str(), line.output.c_str()) ||
+        IsSameFile(line.input.c_str(), (line.output + ".partial").c_str()))
+        return Failure(line.output, "is the input file, which is never overwritten");
     MemorySink copy;
-    std::string error;
     if (!PersonaliseCopy({bytes.data(), bytes.size()}, message, &copy, &error))
-        return Failure(input, error);
-    if (!StoreCheckedCopy(input, output, copy.Bytes(), message, &error))
-        return Failure(output, error);
+        return Failure(line.input, error);
+    if (!StoreCheckedCopy(line.input, line.output, copy.Bytes(), message, &error))
+        return Failure(line.output, error);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> paths;
-    std::string message, messageFile;
-    bool haveMessage = false, haveMessageFile = false, printMessage = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--message" || argument == "--message-file") {
-            if (i + 1 >= argc)
-                return UsageError((argument + " needs a value").c_str());
-            bool& seen = argument == "--message" ? haveMessage : haveMessageFile;
-            if (seen)
-                return UsageError((argument + " is given twice").c_str());
-            seen = true;
-            (argument == "--message" ? message : messageFile) = argv[++i];
-        } else if (argument == "--print-message") {
-            printMessage = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return UsageError(("unknown option " + argument).c_str());
-        } else {
-            paths.push_back(argument);
-        }
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine(Utf8Arguments(argc, argv), &line, &problem))
+        return UsageError(problem);
+    switch (line.action) {
+    case Action::kHelp:
+        return WriteStandardOutput(kHelpText) ? 0 : kFailure;
+    case Action::kVersion:
+        return WriteStandardOutput("cardling-personalise " CARDLING_VERSION "\n") ? 0 : kFailure;
+    case Action::kPrint:
+        return PrintMessage(line);
+    case Action::kWrite:
+        return WriteCopy(line);
     }
-
-    if (printMessage) {
-        if (haveMessage || haveMessageFile || paths.size() != 1)
-            return UsageError("--print-message takes one INPUT and nothing else");
-        return PrintMessage(paths[0]);
-    }
-    if (paths.size() != 2)
-        return UsageError("INPUT and OUTPUT are needed");
-    if (haveMessage == haveMessageFile)
-        return UsageError("give exactly one of --message and --message-file");
-    if (haveMessageFile) {
-        std::vector<uint8_t> text;
-        if (!ReadWholeFile(messageFile, &text))
-            return Failure(messageFile, "can't read the file");
-        message.assign(text.begin(), text.end());
-    }
-    return WriteCopy(paths[0], paths[1], message);
+    return kFailure;
 }

@@ -1,23 +1,56 @@
 #include "tools/personalise/personalise.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "peimage/exe_rewriter.h"
 
-std::string WithCrLf(const std::string& text) {
+std::string WithLineBreaks(const std::string& text, const char* lineBreak) {
     std::string result;
     result.reserve(text.size() + text.size() / 8);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            result += '\r';
-        result += text[i];
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        if (text[i] == '\r' || text[i] == '\n')
+            result += lineBreak;
+        else
+            result += text[i];
     }
     return result;
 }
 
+std::string WithoutFinalLineEnd(const std::string& text) {
+    size_t size = text.size();
+    if (size >= 2 && text.compare(size - 2, 2, "\r\n") == 0)
+        return text.substr(0, size - 2);
+    if (size >= 1 && (text[size - 1] == '\n' || text[size - 1] == '\r'))
+        return text.substr(0, size - 1);
+    return text;
+}
+
+bool CheckMessage(const std::string& message, std::string* error) {
+    if (message.empty()) {
+        *error = "the message is empty";
+        return false;
+    }
+    if (message.find('\0') != std::string::npos) {
+        *error = "the message contains a NUL character";
+        return false;
+    }
+    if (message.size() > kMaxMessageBytes) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the message stores %zu bytes, over the limit of %zu (a line break stores two)", message.size(),
+                      kMaxMessageBytes);
+        *error = text;
+        return false;
+    }
+    return true;
+}
+
 bool ReadMessage(ByteView file, std::string* message, std::string* error) {
     ExeRewriter image;
-    if (!image.Open(file)) {
+    if (!image.OpenForReading(file)) {
         *error = image.Error();
         return false;
     }
@@ -34,18 +67,8 @@ bool ReadMessage(ByteView file, std::string* message, std::string* error) {
 }
 
 bool PersonaliseCopy(ByteView file, const std::string& message, MemorySink* copy, std::string* error) {
-    if (message.empty()) {
-        *error = "the message is empty";
+    if (!CheckMessage(message, error))
         return false;
-    }
-    if (message.size() > kMaxMessageBytes) {
-        *error = "the message is longer than 255 bytes";
-        return false;
-    }
-    if (message.find('\0') != std::string::npos) {
-        *error = "the message contains a NUL byte";
-        return false;
-    }
     ExeRewriter image;
     if (!image.Open(file)) {
         *error = image.Error();
