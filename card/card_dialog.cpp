@@ -8,6 +8,8 @@
 #include "card/link_spots.h"
 #include "card/save_flow.h"
 #include "gfx/bitmap_ops.h"
+#include "gfx/bitmap_scale.h"
+#include "gfx/display_scale.h"
 #include "gfx/fig_animation.h"
 #include "gfx/fig_image.h"
 #include "gfx/palette.h"
@@ -28,9 +30,10 @@ struct CardState {
     HWND hostWindow = nullptr;
     const char* sceneName = "";
     const char* characterSetName = "";
-    HBITMAP background = nullptr;
-    int width = 0;
+    HBITMAP background = nullptr;  // the picture enlarged by `scale`
+    int width = 0;                 // the picture's own size
     int height = 0;
+    int scale = 1;
     FigAnimation* animation = nullptr;
     HGLOBAL animationResource = nullptr;
     HCURSOR handCursor = nullptr;
@@ -121,23 +124,63 @@ void OnPaint(HWND window) {
     EndPaint(window, &paint);
 }
 
+// Size of the window whose client area is clientWidth x clientHeight.
+SIZE WindowSizeForClient(HWND window, int clientWidth, int clientHeight) {
+    RECT windowRect;
+    RECT clientRect;
+    GetWindowRect(window, &windowRect);
+    GetClientRect(window, &clientRect);
+    return {clientWidth + (windowRect.right - windowRect.left) - (clientRect.right - clientRect.left),
+            clientHeight + (windowRect.bottom - windowRect.top) - (clientRect.bottom - clientRect.top)};
+}
+
+SIZE PrimaryScreenSize() {
+    HDC screen = GetDC(nullptr);
+    SIZE size = {GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
+    ReleaseDC(nullptr, screen);
+    return size;
+}
+
+// The display's scale, lowered while the card's window would not fit on the
+// screen: a centred window larger than the screen hides its caption.
+int FitCardScale(HWND window) {
+    SIZE screen = PrimaryScreenSize();
+    int scale = DisplayScale();
+    for (; scale > 1; --scale) {
+        SIZE size = WindowSizeForClient(window, card.width * scale, card.height * scale);
+        if (size.cx <= screen.cx && size.cy <= screen.cy) {
+            break;
+        }
+    }
+    return scale;
+}
+
+// Mouse positions in the picture's own pixels, where the link spots and the
+// edit area are laid out.
+POINT PicturePoint(POINT client) {
+    return {client.x / card.scale, client.y / card.scale};
+}
+
 BOOL OnInitDialog(HWND window) {
     if (card.background || card.animationResource) {
         EndDialog(window, 0);
         return FALSE;
     }
     LoadSharedPaletteFromFig(MAKEINTRESOURCEA(kCardPictureId));
-    card.background = FigLoadFirstFrame(card.instance, MAKEINTRESOURCEA(kCardPictureId));
-    if (!card.background) {
+    HBITMAP picture = FigLoadFirstFrame(card.instance, MAKEINTRESOURCEA(kCardPictureId));
+    if (!picture) {
         // Without its picture the card has no size and nothing to click.
         CloseCardAndApplication(window);
         return FALSE;
     }
-    card.width = GetBitmapWidth(card.background);
-    card.height = GetBitmapHeight(card.background);
+    card.width = GetBitmapWidth(picture);
+    card.height = GetBitmapHeight(picture);
+    card.scale = FitCardScale(window);
+    card.background = ScaleBitmap(picture, card.scale);
+    DeleteObject(picture);
     card.idleTicks = 0;
     StartCardAnimation(card.instance, window);
-    CenterClientOnScreen(window, card.width, card.height);
+    CenterClientOnScreen(window, card.width * card.scale, card.height * card.scale);
 
     char typeCode[kUrlFormatSize];
     if (!ReadConfigString(kTypeCodeId, typeCode, sizeof typeCode)) {
@@ -216,17 +259,9 @@ void CloseCardDialog(HWND window) {
 }
 
 void CenterClientOnScreen(HWND window, int clientWidth, int clientHeight) {
-    RECT windowRect;
-    RECT clientRect;
-    GetWindowRect(window, &windowRect);
-    GetClientRect(window, &clientRect);
-    int width = clientWidth + (windowRect.right - windowRect.left) - (clientRect.right - clientRect.left);
-    int height = clientHeight + (windowRect.bottom - windowRect.top) - (clientRect.bottom - clientRect.top);
-    HDC screen = GetDC(nullptr);
-    int screenWidth = GetDeviceCaps(screen, HORZRES);
-    int screenHeight = GetDeviceCaps(screen, VERTRES);
-    ReleaseDC(nullptr, screen);
-    MoveWindow(window, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height, TRUE);
+    SIZE size = WindowSizeForClient(window, clientWidth, clientHeight);
+    SIZE screen = PrimaryScreenSize();
+    MoveWindow(window, (screen.cx - size.cx) / 2, (screen.cy - size.cy) / 2, size.cx, size.cy, TRUE);
 }
 
 BOOL ReadConfigString(unsigned id, char* buffer, int size) {
@@ -279,7 +314,9 @@ BOOL StartCardAnimation(HINSTANCE instance, HWND window) {
     int y = bandTop + (kCardBandHeight - h) / 2 > bandTop + 1 ? bandTop + (kCardBandHeight - h) / 2 : bandTop + 1;
     int width = w < W - 2 ? w : W - 2;
     int height = h < kCardBandHeight - 2 ? h : kCardBandHeight - 2;
-    RECT placement = {x, y - 3, x + width, y - 3 + height};
+    int k = card.scale;
+    RECT placement = {x * k, (y - 3) * k, (x + width) * k, (y - 3 + height) * k};
+    card.animation->SetScale(k);
     card.animation->SetPlacement(&placement);
     card.animation->SetState(FigAnimation::kPlaying);
     SetTimer(window, kCardAnimationTimer, kCardAnimationPeriod, nullptr);
@@ -308,14 +345,14 @@ INT_PTR CALLBACK CardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             POINT point;
             GetCursorPos(&point);
             ScreenToClient(window, &point);
-            SetCursorFor(point);
+            SetCursorFor(PicturePoint(point));
         }
         return DialogResult(window, TRUE);
     case WM_MOUSEMOVE:
-        SetCursorFor(PointFrom(lParam));
+        SetCursorFor(PicturePoint(PointFrom(lParam)));
         return TRUE;
     case WM_LBUTTONDOWN:
-        OnClick(window, PointFrom(lParam));
+        OnClick(window, PicturePoint(PointFrom(lParam)));
         return TRUE;
     case WM_KEYDOWN:
         if ((GetAsyncKeyState(VK_CONTROL) & 0x8000) &&

@@ -17,7 +17,8 @@ constexpr int kCardBandHeight = 86;
 
 enum class SpotCursor { kHand, kSend };
 
-// `rect` in client coordinates; `urlFormat` a complete address with up to two
+// `rect` in the picture's own pixels (the card's client coordinates divided by
+// its scale); `urlFormat` a complete address with up to two
 // "%s", for the scene name and the character-set name. An empty format makes
 // a spot that closes the card.
 struct LinkSpot {

@@ -1,6 +1,7 @@
 #include "gfx/fig_animation.h"
 
 #include "gfx/bitmap_ops.h"
+#include "gfx/bitmap_scale.h"
 #include "gfx/fig_image.h"
 #include "gfx/palette.h"
 
@@ -168,8 +169,8 @@ void FigAnimation::Paint(HDC dc, const RECT*) {
     if (!frameBitmap) {
         return;
     }
-    DrawBitmapPart(dc, canvas, placement.left, placement.top, placement.right - placement.left,
-                   placement.bottom - placement.top, 0, 0);
+    DrawBitmapPartScaled(dc, canvas, placement.left, placement.top, (placement.right - placement.left) / scale,
+                         (placement.bottom - placement.top) / scale, 0, 0, scale);
 }
 
 FigAnimation::CachedFrame* FigAnimation::FindCachedFrame(int number) {
@@ -252,10 +253,8 @@ bool FigAnimation::Advance() {
     }
 
     frameRect = {entry->left, entry->top, entry->left + entry->width, entry->top + entry->height};
-    OffsetRect(&frameRect, placement.left, placement.top);
     dueTime = Now() + entry->delay;
     transparentColour = entry->transparentColour;
-    OffsetRect(&previous, -placement.left, -placement.top);
     DisposePrevious(previousDisposal, previous);
 
     frameBitmap = entry->bitmap;

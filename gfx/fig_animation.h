@@ -32,6 +32,9 @@ public:
     // and placement. FALSE when the data is not a FIG image.
     BOOL Attach(HWND target, const void* figData, DWORD figSize, const RECT* newPlacement);
     void SetPlacement(const RECT* newPlacement);
+    // Shows each canvas pixel as factor x factor window pixels; the placement
+    // then covers the canvas enlarged.
+    void SetScale(int factor) { scale = factor; }
     void SetClock(Clock newClock) { clock = newClock; }
 
     int Width() const { return width; }
@@ -69,11 +72,12 @@ private:
     HBITMAP frameBitmap = nullptr;
     HBITMAP mask = nullptr;
     HBITMAP scratch = nullptr;
-    RECT frameRect = {};
+    RECT frameRect = {};  // the frame on show, on the canvas
     DWORD dueTime = 0;
     DWORD timeLeft = 0;
     HWND window = nullptr;
     RECT placement = {};
+    int scale = 1;
     int width = 0;
     int height = 0;
     int state = kStopped;

@@ -7,7 +7,12 @@ animation's pixels, the five links (received by a stand-in browser), and each
 way of closing it, which must end the program with exit code 0. No run may
 leave a file in the temporary folder.
 
-Usage: card_end_to_end.py CARDLING_EXE   (inside scripts/wine-rig)
+On a display above 96 DPI the card is the same card enlarged by a whole
+SCALE: its picture and band each pixel a SCALE x SCALE block, its links at
+their enlarged places.
+
+Usage: card_end_to_end.py CARDLING_EXE [SCALE] [unittest arguments]
+       (inside scripts/wine-rig, with --dpi for a SCALE above 1)
 """
 import ctypes
 import io
@@ -25,6 +30,7 @@ import pefile
 from PIL import Image
 
 EXE = None
+SCALE = 1
 CAPTION = "Christmas Cardlings"
 CLIENT = (493, 359)
 BAND = (12, 283, 480, 343)
@@ -40,6 +46,16 @@ URLS = [
 
 def run(*args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, **kwargs)
+
+
+def enlarged(picture):
+    """The picture as the card shows it: each pixel a SCALE x SCALE block."""
+    return picture.repeat(SCALE, axis=0).repeat(SCALE, axis=1)
+
+
+def screen_size():
+    width, height = run("xdotool", "getdisplaygeometry").stdout.split()
+    return int(width), int(height)
 
 
 def screenshot(window="root"):
@@ -74,7 +90,7 @@ class XFixesCursorImage(ctypes.Structure):
 
 
 def cursor_hot_spot():
-    """Hot spot of the pointer's cursor as the X server shows it."""
+    """Hot spot and width of the pointer's cursor as the X server shows it."""
     x11 = ctypes.CDLL("libX11.so.6")
     xfixes = ctypes.CDLL("libXfixes.so.3")
     x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -84,10 +100,17 @@ def cursor_hot_spot():
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     display = x11.XOpenDisplay(None)
     image = xfixes.XFixesGetCursorImage(display)
-    spot = (image.contents.xhot, image.contents.yhot)
+    spot = (image.contents.xhot, image.contents.yhot), image.contents.width
     x11.XFree(image)
     x11.XCloseDisplay(display)
     return spot
+
+
+def system_cursor_size():
+    """The system's cursor size: 32 pixels at 96 DPI, growing with the DPI."""
+    found = run("wine", "reg", "query", r"HKCU\Control Panel\Desktop", "/v", "LogPixels").stdout.split()
+    dpi = int(found[found.index("REG_DWORD") + 1], 16) if "REG_DWORD" in found else 96
+    return 32 * dpi // 96
 
 
 def log_lines(path):
@@ -151,10 +174,12 @@ def client_origin(window, picture):
     client area alone or the whole window with the caption Wine draws itself;
     the card picture's top rows (above the animated band) say which."""
     shot = screenshot(window)
-    top = picture[:250]
-    for dy in range(0, min(48, shot.shape[0] - top.shape[0] + 1)):
-        for dx in range(0, min(12, shot.shape[1] - top.shape[1] + 1)):
-            if numpy.array_equal(shot[dy:dy + top.shape[0], dx:dx + top.shape[1]], top):
+    top = picture[:250 * SCALE]
+    for dy in range(0, min(48 * SCALE, shot.shape[0] - top.shape[0] + 1)):
+        for dx in range(0, min(12 * SCALE, shot.shape[1] - top.shape[1] + 1)):
+            # The first row rules out almost every place cheaply.
+            if numpy.array_equal(shot[dy, dx:dx + top.shape[1]], top[0]) and \
+                    numpy.array_equal(shot[dy:dy + top.shape[0], dx:dx + top.shape[1]], top):
                 return dx, dy
     return None
 
@@ -201,8 +226,8 @@ class CardEndToEnd(unittest.TestCase):
         cls.log = tempfile.NamedTemporaryFile(prefix="cardling-urls-", suffix=".log", delete=False).name
         os.environ["CARDLING_URL_LOG"] = cls.log
         run("wine", "reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", RECORDER, "/f")
-        cls.frames = band_frames(fig_resource(EXE, 1201))
-        cls.picture = band_frames(fig_resource(EXE, 1200))[0]
+        cls.frames = [enlarged(frame) for frame in band_frames(fig_resource(EXE, 1201))]
+        cls.picture = enlarged(band_frames(fig_resource(EXE, 1200))[0])
 
     @classmethod
     def tearDownClass(cls):
@@ -224,34 +249,53 @@ class CardEndToEnd(unittest.TestCase):
         self.assertEqual(temp_files() - self.temp_before, set(), "the run left a temporary file")
 
     def move_to(self, x, y, *then):
-        """Moves the pointer to (x, y) of the card's client area."""
+        """Moves the pointer to the middle of the block that shows picture
+        pixel (x, y) in the card's client area."""
         dx, dy = self.card.origin
-        run("xdotool", "mousemove", "--window", self.card.window, str(x + dx), str(y + dy), *then)
+        at = [str(v * SCALE + SCALE // 2 + d) for v, d in ((x, dx), (y, dy))]
+        run("xdotool", "mousemove", "--window", self.card.window, *at, *then)
 
     def click(self, x, y):
         self.move_to(x, y, "click", "1")
 
-    def frame_shown(self):
+    def client_area(self):
+        """What the card's client area shows now."""
         dx, dy = self.card.origin
-        band = screenshot(self.card.window)[BAND[1] + dy:BAND[3] + dy, BAND[0] + dx:BAND[2] + dx]
+        width, height = CLIENT[0] * SCALE, CLIENT[1] * SCALE
+        return screenshot(self.card.window)[dy:dy + height, dx:dx + width]
+
+    def frame_shown(self, client):
+        left, top, right, bottom = (v * SCALE for v in BAND)
+        band = client[top:bottom, left:right]
         for number, frame in enumerate(self.frames, 1):
             if numpy.array_equal(band, frame):
                 return number
         return 0
 
     def test_opens_centred_at_the_pictures_size_and_plays_in_the_band(self):
-        first = self.frame_shown()
-        time.sleep(1.2)
-        later = self.frame_shown()
+        # Every picture taken over two seconds, at the pace screenshots
+        # allow: the picture all round the band, and in the band one of the
+        # animation's pictures, whole.
+        shown = []
+        end = time.time() + 2.2
+        while time.time() < end:
+            client = self.client_area()
+            left, top, right, bottom = (v * SCALE for v in BAND)
+            outside = client.copy()
+            outside[top:bottom, left:right] = self.picture[top:bottom, left:right]
+            self.assertTrue(numpy.array_equal(outside, self.picture), "the card picture is not shown exactly")
+            shown.append(self.frame_shown(client))
+        self.assertNotIn(0, shown, "the band showed something other than a frame of the animation")
         place = geometry(self.card.window)
         dx, dy = self.card.origin
         # The client area is the picture's size: what is left of the X window
         # around it is the frame, as wide on the right and bottom as on the left.
-        self.assertEqual((place["WIDTH"] - 2 * dx, place["HEIGHT"] - dy - dx), CLIENT)
-        self.assertLessEqual(abs(place["X"] + place["WIDTH"] // 2 - 512), 4)
-        self.assertLessEqual(abs(place["Y"] + place["HEIGHT"] // 2 - 384), 4)
-        self.assertEqual(first, 1)
-        self.assertGreater(later, 1, "no later frame of the animation in the band")
+        self.assertEqual((place["WIDTH"] - 2 * dx, place["HEIGHT"] - dy - dx), (CLIENT[0] * SCALE, CLIENT[1] * SCALE))
+        width, height = screen_size()
+        self.assertLessEqual(abs(place["X"] + place["WIDTH"] // 2 - width // 2), 4)
+        self.assertLessEqual(abs(place["Y"] + place["HEIGHT"] // 2 - height // 2), 4)
+        self.assertEqual(shown[0], 1)
+        self.assertGreater(shown[-1], 1, "no later frame of the animation in the band")
         run("xdotool", "key", "Escape")
         self.assertEqual(self.card.exit_code(), 0)
 
@@ -269,12 +313,14 @@ class CardEndToEnd(unittest.TestCase):
         self.assertEqual(self.card.exit_code(), 0)
 
     def test_the_cursor_shows_what_a_click_does(self):
+        # The 32-pixel cursors at the system's cursor size, hot spots with them.
+        size = system_cursor_size()
         hand, envelope, pencil = (13, 9), (15, 18), (17, 15)
         for (x, y), spot in [((100, 100), hand), ((400, 30), envelope), ((300, 30), pencil),
                              ((50, 250), hand), ((200, 300), hand)]:
             self.move_to(x, y)
             time.sleep(0.3)
-            self.assertEqual(cursor_hot_spot(), spot, (x, y))
+            self.assertEqual(cursor_hot_spot(), ((spot[0] * size // 32, spot[1] * size // 32), size), (x, y))
         run("xdotool", "key", "Escape")
         self.assertEqual(self.card.exit_code(), 0)
 
@@ -300,4 +346,6 @@ class CardEndToEnd(unittest.TestCase):
 
 if __name__ == "__main__":
     EXE = sys.argv.pop(1)
+    if len(sys.argv) > 1 and sys.argv[1].isdigit():
+        SCALE = int(sys.argv.pop(1))
     unittest.main(verbosity=2)
