@@ -47,22 +47,52 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept {
 
 namespace std {
 
+// Every throw helper of the runtime's one object that holds them: were one
+// missing, a standard facility that needs it would link that object in, and
+// its copies of the others would clash with these.
+void __throw_bad_exception() {
+    abort();
+}
 void __throw_bad_alloc() {
     abort();
 }
 void __throw_bad_array_new_length() {
     abort();
 }
-void __throw_length_error(const char*) {
+void __throw_bad_cast() {
+    abort();
+}
+void __throw_bad_typeid() {
     abort();
 }
 void __throw_logic_error(const char*) {
+    abort();
+}
+void __throw_domain_error(const char*) {
+    abort();
+}
+void __throw_invalid_argument(const char*) {
+    abort();
+}
+void __throw_length_error(const char*) {
     abort();
 }
 void __throw_out_of_range(const char*) {
     abort();
 }
 void __throw_out_of_range_fmt(const char*, ...) {
+    abort();
+}
+void __throw_runtime_error(const char*) {
+    abort();
+}
+void __throw_range_error(const char*) {
+    abort();
+}
+void __throw_overflow_error(const char*) {
+    abort();
+}
+void __throw_underflow_error(const char*) {
     abort();
 }
 
