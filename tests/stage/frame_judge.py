@@ -142,6 +142,7 @@ class FrameJudge:
         return mask
 
     def judge(self, t, band, foreign_rects):
+        self.last_judged = t
         hidden = self.occlusion(foreign_rects)
         diff = (band != self.desktop) & ~hidden
         keyed = int(((band == KEY) & ~hidden).sum())
@@ -155,6 +156,12 @@ class FrameJudge:
                 self.shift_of(band, foreign))))
         self.judge_patches(t, band, diff, hidden)
         self.judge_box(t, diff, hidden)
+
+    def repeat(self, t):
+        """A frame like the one before it: the same verdict."""
+        if self.last_box is not None:
+            self.last_box.append(t)
+        self.problems += [(t, text) for when, text in self.problems if when == self.last_judged]
 
     def shift_of(self, band, foreign):
         """How far the desktop under the foreign pixels seems displaced, when it is."""
@@ -200,12 +207,12 @@ class FrameJudge:
     def judge_box(self, t, diff, hidden):
         x0, y0, x1, y1 = self.box_rect
         y0, y1 = y0 - self.top, y1 - self.top
+        self.last_box = None
         if hidden[y0:y1, x0:x1].mean() > 0.2:
             return  # a foreign window covers the box
-        if diff[y0:y1, x0:x1].sum() < (x1 - x0) * (y1 - y0) // 10:
-            self.box_missing.append(t)
-        else:
-            self.box_seen.append(t)
+        missing = diff[y0:y1, x0:x1].sum() < (x1 - x0) * (y1 - y0) // 10
+        self.last_box = self.box_missing if missing else self.box_seen
+        self.last_box.append(t)
 
     def vanished_frames(self, changes):
         """Frames without the box between its first and last sighting: all of them, those near no

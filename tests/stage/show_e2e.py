@@ -309,6 +309,8 @@ def judge_shot(judge, shot, windows, label, out_dir, foreign=()):
         problems.append("%d pixels of the key colour" % keyed)
     text = 0
     for rect in stage:
+        if any(frame_judge.meets(rect, f) for f in foreign):
+            continue  # partly under the dragged window
         placements, window_text = judge.explain(shot, rect)
         if placements is None:
             problems.append("stage window %s shows something no frame explains" % (rect,))
@@ -387,10 +389,16 @@ def judge_recording(recorder, judge, place_log, changes, out_dir):
     frames = 0
     bad_saved = 0
     began = time.time()
+    previous = None
     for started, ended, band in recorder.frames():
         frames += 1
         problems = len(judge.problems)
-        judge.judge(started, band, frame_judge.places_during(places, started, ended))
+        foreign = frame_judge.places_during(places, started, ended)
+        if previous is not None and (foreign, band.tobytes()) == previous:
+            judge.repeat(started)
+            continue
+        previous = (foreign, band.tobytes())
+        judge.judge(started, band, foreign)
         if len(judge.problems) > problems and bad_saved < 5:
             bad_saved += 1
             Image.fromarray(frame_judge.unpacked(band)).save(
