@@ -9,42 +9,6 @@
 
 namespace {
 
-HWND lastForeground = nullptr;
-RECT lastForegroundRect = {};
-
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-HWND TopLevelOf(HWND window) {
-    for (HWND parent = GetParent(window); parent; parent = GetParent(window))
-        window = parent;
-    return window;
-}
-
-// A new foreground window, or the same one moved, may have changed the
-// desktop behind the sprites: the stage windows then take a new snapshot.
-// Moving one of the card's own windows (owned by the host) does not count.
-void TrackForeground(Application* app) {
-    HWND foreground = GetForegroundWindow();
-    if (foreground != lastForeground) {
-        if (app->stage)
-            app->stage->RefreshAllWindows();
-        lastForeground = foreground;
-        GetWindowRect(foreground, &lastForegroundRect);
-        return;
-    }
-    if (!lastForeground || TopLevelOf(lastForeground) == app->hostWindow)
-        return;
-    RECT rect;
-    GetWindowRect(lastForeground, &rect);
-    if (SameRect(rect, lastForegroundRect))
-        return;
-    if (app->stage)
-        app->stage->RefreshAllWindows();
-    lastForegroundRect = rect;
-}
-
 void DestroyChildren(HWND window) {
     HWND child = GetWindow(window, GW_CHILD);
     while (child) {
@@ -77,7 +41,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_TIMER:
         if (app) {
-            TrackForeground(app);
+            if (app->stage)
+                app->stage->TrackForeground();
             app->Tick();
         }
         return 0;

@@ -1,9 +1,12 @@
-// The stage's cost per tick during the show, with the whole desktop
-// pipeline (scene step, grouping, background capture, presentation), and
-// the sheet decodes that fell on a tick that also changed a sprite's
-// picture (a decode there would show as a stall in the animation).
+// The stage's cost per tick during the show: the host window's whole timer
+// handling (foreground check, scene step, grouping, background capture,
+// presentation and the paints it causes), while another window is activated
+// and moved now and then, away from the sprites and across them; the time a
+// window spends off its place per recapture; the windows painted on ticks
+// where nothing changed; and the sheet decodes that fell on a tick that also
+// changed a sprite's picture (a decode there would show as a stall).
 // Runs the real Application and greeting scene on the screen; the ticks are
-// driven here, with the messages they cause dispatched between them.
+// driven here, and the screen finishes each one before the next is timed.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,17 +25,48 @@ constexpr int kTicks = 300;
 // Time given to the rest of the desktop between two ticks.
 constexpr DWORD kGapMs = 15;
 
+// Another program's window, moved to these places at these ticks; the first
+// place activates it. The box stands at the bottom centre of the screen.
+struct ForeignMove {
+    int tick;
+    int x, y;  // from the screen's bottom centre
+};
+constexpr ForeignMove kForeignMoves[] = {{40, -480, -700},  {80, 200, -700},  {120, 300, -600},
+                                         {160, -40, -260},  {170, 40, -240},  {200, 300, -600},
+                                         {240, -100, -200}, {250, 300, -500}, {280, 300, -700}};
+constexpr int kForeignWidth = 160;
+constexpr int kForeignHeight = 100;
+
 struct SpritePicture {
     HBITMAP image;
     int frame;
     BOOL shown;
+    RECT place;
     bool operator!=(const SpritePicture& other) const {
-        return image != other.image || frame != other.frame || shown != other.shown;
+        return image != other.image || frame != other.frame || shown != other.shown || !EqualRect(&place, &other.place);
     }
 };
 
 SpritePicture PictureOf(Sprite* sprite) {
-    return {sprite->image, sprite->frameBase + sprite->frameOffset, sprite->IsShown()};
+    return {sprite->image, sprite->frameBase + sprite->frameOffset, sprite->IsShown(), sprite->screenRect};
+}
+
+HWND CreateForeignWindow(HINSTANCE instance) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    windowClass.lpszClassName = "BenchForeign";
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, "BenchForeign", "Other program", WS_OVERLAPPED | WS_CAPTION, 0, 0, kForeignWidth,
+                           kForeignHeight, nullptr, nullptr, instance, nullptr);
+}
+
+// A screen read waits until the window system has done what was asked of it.
+void LetTheScreenFinish() {
+    HDC screen = GetDC(nullptr);
+    GetPixel(screen, 0, 0);
+    ReleaseDC(nullptr, screen);
 }
 
 bool Holds(const std::vector<HBITMAP>& sheets, HBITMAP sheet) {
@@ -111,13 +145,30 @@ int main() {
     KillTimer(app->hostWindow, 1);
     app->StopMusic();
     Stage* stage = app->stage;
+    HWND foreign = CreateForeignWindow(instance);
+    int centreX = stage->screenWidth / 2;
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     std::vector<double> tickMs;
     int decodes = 0;
     int decodesOnPictureTicks = 0;
+    int quietTicks = 0;
+    int paintsOnQuietTicks = 0;
+    int paints = 0;
     for (int tick = 0; tick < kTicks; ++tick) {
+        bool foreignMoved = false;
+        for (const ForeignMove& move : kForeignMoves) {
+            if (move.tick != tick)
+                continue;
+            SetWindowPos(foreign, HWND_TOP, centreX + move.x, stage->screenHeight + move.y, 0, 0,
+                         SWP_NOSIZE | SWP_SHOWWINDOW);
+            if (&move == kForeignMoves)
+                SetForegroundWindow(foreign);
+            foreignMoved = true;
+            DispatchPending();
+            LetTheScreenFinish();
+        }
         std::vector<SpritePicture> pictures;
         std::vector<std::vector<HBITMAP>> sheets;
         for (int i = 0; i < stage->castCount; ++i) {
@@ -125,11 +176,14 @@ int main() {
             sheets.push_back(SheetsOf(stage->cast[i]->sprite));
         }
 
+        int paintsBefore = stage->counters.paints;
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
-        stage->Tick();
+        SendMessageA(app->hostWindow, WM_TIMER, 1, 0);
+        DispatchPending();
         QueryPerformanceCounter(&end);
         tickMs.push_back(1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart);
+        LetTheScreenFinish();
 
         bool pictureChanged = false;
         int decoded = 0;
@@ -142,6 +196,12 @@ int main() {
         decodes += decoded;
         if (pictureChanged)
             decodesOnPictureTicks += decoded;
+        int painted = stage->counters.paints - paintsBefore;
+        paints += painted;
+        if (!pictureChanged && !foreignMoved && tick > 0) {
+            ++quietTicks;
+            paintsOnQuietTicks += painted;
+        }
 
         DispatchPending();
         Sleep(kGapMs);
@@ -152,8 +212,14 @@ int main() {
     std::printf("stage_tick_median: %.3f ms\n", Percentile(tickMs, 0.5));
     std::printf("stage_tick_p99: %.3f ms\n", Percentile(tickMs, 0.99));
     std::printf("stage_tick_max: %.3f ms\n", Percentile(tickMs, 1.0));
+    std::printf("stage_windows_painted_per_tick: %.2f windows\n", double(paints) / kTicks);
+    std::printf("stage_windows_painted_on_quiet_ticks: %d windows in %d ticks\n", paintsOnQuietTicks, quietTicks);
+    int recaptures = stage->counters.recaptures;
+    std::printf("stage_recaptures: %d recaptures\n", recaptures);
+    std::printf("stage_recapture_offscreen: %.3f ms\n", recaptures ? stage->counters.offScreenMs / recaptures : 0.0);
     std::printf("stage_sheet_decodes_during_show: %d decodes\n", decodes);
     std::printf("stage_sheet_decodes_on_picture_ticks: %d decodes\n", decodesOnPictureTicks);
+    DestroyWindow(foreign);
     DestroyWindow(app->hostWindow);
     return 0;
 }

@@ -89,11 +89,46 @@ void Stage::RefreshSpriteWindow(Sprite* sprite) {
     }
 }
 
-void Stage::RefreshAllWindows() {
-    for (int i = 0; i < castCount; ++i) {
-        if (StageWindow* window = FindWindowOf(cast[i]))
+void Stage::RefreshWindowsMeeting(const RECT& a, const RECT& b) {
+    for (int i = 0; i < windowCount; ++i) {
+        StageWindow* window = windows[i];
+        RECT common;
+        if (!IsWindowVisible(window->hwnd))
+            continue;
+        if (IntersectRect(&common, &window->rect, &a) || IntersectRect(&common, &window->rect, &b))
             window->Refresh();
     }
+}
+
+namespace {
+
+HWND TopLevelOf(HWND window) {
+    for (HWND parent = GetParent(window); parent; parent = GetParent(window))
+        window = parent;
+    return window;
+}
+
+}  // namespace
+
+void Stage::TrackForeground() {
+    HWND foreground = GetForegroundWindow();
+    RECT oldRect = lastForegroundRect;
+    RECT newRect = {};
+    if (foreground != lastForeground) {
+        lastForeground = foreground;
+        GetWindowRect(foreground, &newRect);
+        lastForegroundRect = newRect;
+        // Both windows repaint their captions, wherever they are.
+        RefreshWindowsMeeting(oldRect, newRect);
+        return;
+    }
+    if (!foreground || TopLevelOf(foreground) == host.window)
+        return;
+    GetWindowRect(foreground, &newRect);
+    if (EqualRect(&newRect, &oldRect))
+        return;
+    lastForegroundRect = newRect;
+    RefreshWindowsMeeting(oldRect, newRect);
 }
 
 void Stage::OnSpriteRightClick(Sprite* sprite) {

@@ -23,6 +23,13 @@ class Performer;
 class Sprite;
 class StageWindow;
 
+// What the stage's windows cost the desktop, counted for the benchmark.
+struct StageCounters {
+    int paints = 0;          // stage window paints
+    int recaptures = 0;      // desktop recaptures
+    double offScreenMs = 0;  // time the recapturing windows spent off their place
+};
+
 class Stage {
 public:
     explicit Stage(const StageHost& host);
@@ -45,7 +52,12 @@ public:
     StageWindow* GetWindowAt(int index);
 
     void RefreshSpriteWindow(Sprite* sprite);
-    void RefreshAllWindows();
+    // Recaptures the windows that meet either rectangle (screen coordinates).
+    void RefreshWindowsMeeting(const RECT& a, const RECT& b);
+    // A new foreground window, or the same one moved, may have changed the
+    // desktop behind the windows it covered or covers now: those recapture.
+    // The program's own windows (owned by the host) moving does not count.
+    void TrackForeground();
     void OnSpriteRightClick(Sprite* sprite);
     // The first performer's capture sprite; null when there is none.
     Sprite* GetCaptureSprite();
@@ -61,6 +73,9 @@ public:
     Performer** performers = nullptr;
     int performerCount = 0;
     BOOL topmost = FALSE;
+    HWND lastForeground = nullptr;
+    RECT lastForegroundRect = {};
+    StageCounters counters;
 
 private:
     StageWindow* FindWindowOf(const CastEntry* entry);

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <vector>
+
 #include "gfx/bitmap_ops.h"
 #include "gfx/gdi_objects.h"
 #include "gfx/palette.h"
@@ -13,9 +15,10 @@ namespace {
 
 const char kStageClass[] = "GXsprite";
 constexpr int kIconId = 100;
-// A full recapture waits this long for the screen under the window to settle.
-constexpr int kSettleRounds = 3;
-constexpr DWORD kSettleRoundMs = 10;
+// A recapture reads the uncovered desktop until two reads in a row agree,
+// this far apart, for at most this long.
+constexpr DWORD kSettleStepMs = 4;
+constexpr DWORD kSettleLimitMs = 40;
 
 int Width(const RECT& r) {
     return r.right - r.left;
@@ -39,18 +42,28 @@ BOOL CALLBACK UpdateOtherWindowsProc(HWND window, LPARAM recapturing) {
     return TRUE;
 }
 
-// Makes every other top-level window repaint now and gives the screen time
-// to show it: window systems that compose the screen apart from the program
-// (Wine over X, a compositing desktop) put the uncovered pixels back a
-// moment after the windows have painted, and when this thread next looks
-// at its queue.
+// Makes every other top-level window repaint now. Window systems that
+// compose the screen apart from the program (Wine over X, a compositing
+// desktop) put the uncovered pixels back a moment after the windows have
+// painted, and when this thread next looks at its queue.
 void LetUncoveredWindowsRepaint(HWND self) {
-    for (int round = 0; round < kSettleRounds; ++round) {
-        EnumWindows(UpdateOtherWindowsProc, reinterpret_cast<LPARAM>(self));
-        // Looks at the window system's events without taking any message.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
-        Sleep(kSettleRoundMs);
-    }
+    EnumWindows(UpdateOtherWindowsProc, reinterpret_cast<LPARAM>(self));
+    // Looks at the window system's events without taking any message.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+
+void ReadBitmapBits(HBITMAP bitmap, std::vector<BYTE>* bits) {
+    BITMAP info = {};
+    GetObjectA(bitmap, sizeof info, &info);
+    bits->resize(size_t(info.bmWidthBytes) * info.bmHeight);
+    GetBitmapBits(bitmap, LONG(bits->size()), bits->data());
+}
+
+double MillisecondsSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
 }
 
 // A screen-compatible bitmap of the rectangle's size.
@@ -58,7 +71,18 @@ HBITMAP CreateScreenBitmap(HDC screen, const RECT& r) {
     return CreateCompatibleBitmap(screen, Width(r), Height(r));
 }
 
+MemberPicture PictureOf(const CastEntry* entry) {
+    Sprite* sprite = entry->sprite;
+    return {entry,         sprite->image,     sprite->frameBase + sprite->frameOffset,
+            sprite->state, sprite->IsShown(), sprite->destRect};
+}
+
 }  // namespace
+
+bool MemberPicture::operator==(const MemberPicture& other) const {
+    return entry == other.entry && image == other.image && frame == other.frame && state == other.state &&
+           shown == other.shown && EqualRect(&destRect, &other.destRect);
+}
 
 BOOL RegisterStageClass(HINSTANCE instance) {
     WNDCLASSA windowClass = {};
@@ -116,6 +140,23 @@ void StageWindow::AddMember(CastEntry* entry) {
     members[memberCount++] = entry;
 }
 
+BOOL StageWindow::PictureChanged() const {
+    if (backgroundChanged || memberCount != int(painted.size()))
+        return TRUE;
+    for (int i = 0; i < memberCount; ++i) {
+        if (!(PictureOf(members[i]) == painted[i]))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void StageWindow::RememberPicture() {
+    painted.clear();
+    for (int i = 0; i < memberCount; ++i)
+        painted.push_back(PictureOf(members[i]));
+    backgroundChanged = FALSE;
+}
+
 BOOL StageWindow::HasMember(const CastEntry* entry) const {
     for (int i = 0; i < memberCount; ++i) {
         if (members[i] == entry)
@@ -147,6 +188,7 @@ void StageWindow::CaptureBackground() {
     BOOL haveOverlap = background && IntersectRect(&overlap, &rect, &backgroundRect);
     ResizeBackground(haveOverlap, overlap);
 
+    backgroundChanged = TRUE;
     HDC screen = GetDC(nullptr);
     if (haveOverlap) {
         int x1 = overlap.left, y1 = overlap.top, x2 = overlap.right, y2 = overlap.bottom;
@@ -199,6 +241,7 @@ void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
     RECT common;
     if (other == this || !IntersectRect(&common, &rect, &other->backgroundRect))
         return;
+    backgroundChanged = TRUE;
     CopyBitmapPart(background, common.left - rect.left, common.top - rect.top, Width(common), Height(common),
                    other->background, common.left - other->backgroundRect.left, common.top - other->backgroundRect.top);
 }
@@ -212,10 +255,10 @@ void StageWindow::Hide() {
 }
 
 void StageWindow::Present() {
-    if (EqualRect(&rect, &shownRect))
-        PaintSelf();
-    else
+    if (!EqualRect(&rect, &shownRect))
         MoveAndShow();
+    else if (PictureChanged())
+        PaintSelf();
 }
 
 void StageWindow::PaintSelf() {
@@ -239,8 +282,13 @@ void StageWindow::MoveAndShow() {
     else
         UnionRect(&wipe, &shownRect, &rect);
 
+    // The old picture must never show at the new place (its desktop would
+    // show shifted): no bits are carried over, and the new picture is
+    // painted and handed to the screen at once, before anything else.
     SetWindowPos(hwnd, HWND_TOP, rect.left, rect.top, Width(rect), Height(rect),
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER);
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
+    PaintSelf();
+    GdiFlush();
 
     // The host window paints nothing: shown just below this window over the
     // old and new place and moved away again, it makes every window under
@@ -250,8 +298,6 @@ void StageWindow::MoveAndShow() {
     int wipeHeight = Height(wipe);
     SetWindowPos(host, hwnd, wipe.left, wipe.top, wipeWidth, wipeHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     MoveWindow(host, -1 - wipeWidth, -1 - wipeHeight, wipeWidth, wipeHeight, TRUE);
-
-    PaintSelf();
 }
 
 void StageWindow::Refresh() {
@@ -272,16 +318,32 @@ void StageWindow::Recapture() {
     GetWindowRect(hwnd, &windowRect);
     int width = Width(windowRect);
     int height = Height(windowRect);
+    LARGE_INTEGER parked;
+    QueryPerformanceCounter(&parked);
     MoveWindow(hwnd, -1 - width, -1 - height, width, height, TRUE);
-    LetUncoveredWindowsRepaint(hwnd);
-    // One read of the screen: the back buffer is composed afresh from the
-    // background at every paint.
-    HDC screen = GetDC(nullptr);
-    GrabIntoBitmap(screen, background, windowRect.left, windowRect.top);
-    ReleaseDC(nullptr, screen);
+    ReadSettledDesktop(windowRect.left, windowRect.top);
     MoveWindow(hwnd, windowRect.left, windowRect.top, width, height, FALSE);
+    stage->counters.offScreenMs += MillisecondsSince(parked);
+    ++stage->counters.recaptures;
+    backgroundChanged = TRUE;
     InvalidateRect(hwnd, nullptr, FALSE);
     recapturing = FALSE;
+}
+
+void StageWindow::ReadSettledDesktop(int left, int top) {
+    std::vector<BYTE> previous, latest;
+    DWORD start = GetTickCount();
+    HDC screen = GetDC(nullptr);
+    for (;;) {
+        LetUncoveredWindowsRepaint(hwnd);
+        GrabIntoBitmap(screen, background, left, top);
+        ReadBitmapBits(background, &latest);
+        if (latest == previous || GetTickCount() - start >= kSettleLimitMs)
+            break;
+        previous.swap(latest);
+        Sleep(kSettleStepMs);
+    }
+    ReleaseDC(nullptr, screen);
 }
 
 void StageWindow::OnPaint() {
@@ -289,6 +351,7 @@ void StageWindow::OnPaint() {
     // desktop behind the window: take it again before drawing.
     if (!recapturing && !selfRefresh)
         Recapture();
+    ++stage->counters.paints;
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(hwnd, &paint);
     Paint(hdc, paint.rcPaint);
@@ -306,6 +369,7 @@ void StageWindow::Paint(HDC hdc, const RECT& update) {
     }
     DrawBitmapPart(hdc, backBuffer, update.left, update.top, client.right - update.left, client.bottom - update.top,
                    update.left, update.top);
+    RememberPicture();
 }
 
 void StageWindow::ResetBackBuffer() {

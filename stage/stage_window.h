@@ -8,9 +8,22 @@
 
 #include <windows.h>
 
+#include <vector>
+
 class Stage;
 class StageWindow;
 struct CastEntry;
+
+// What a member looked like when its window last painted it.
+struct MemberPicture {
+    const CastEntry* entry;
+    HBITMAP image;
+    int frame;
+    int state;
+    BOOL shown;
+    RECT destRect;
+    bool operator==(const MemberPicture& other) const;
+};
 
 BOOL RegisterStageClass(HINSTANCE instance);
 // A hidden stage window at the given place; null on failure.
@@ -36,7 +49,8 @@ public:
     // Takes the desktop pixels under `other` from its background.
     void CopyBackgroundFrom(const StageWindow* other);
     void Hide();
-    // Moves and shows the window, wiping the place it left, or repaints it in place.
+    // Moves and shows the window, wiping the place it left, or repaints it in
+    // place when its picture changed.
     void Present();
     // Repaints after recapturing the desktop.
     void Refresh();
@@ -55,6 +69,9 @@ public:
     int memberCount = 0;
     int memberCapacity = 0;
     BOOL topmost = FALSE;
+    // The background changed since the last paint.
+    BOOL backgroundChanged = FALSE;
+    std::vector<MemberPicture> painted;
 
 private:
     friend LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -64,6 +81,10 @@ private:
     void MoveAndShow();
     void PaintSelf();
     void Recapture();
+    // Reads the desktop at (left, top) into the background until it settles.
+    void ReadSettledDesktop(int left, int top);
+    BOOL PictureChanged() const;
+    void RememberPicture();
     void OnPaint();
     void Paint(HDC hdc, const RECT& update);
     void ResetBackBuffer();

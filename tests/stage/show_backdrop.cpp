@@ -1,11 +1,31 @@
-// Another program's window for the show test to play over: a borderless
-// window at the place given on the command line ("x y width height") that
-// paints a fixed pattern of rings and never changes it.
+// Another program's window for the show test to play over: a window at the
+// place given on the command line ("x y width height [log]") that paints a
+// fixed pattern of rings and never changes it. Borderless, or, with a log
+// file, a captioned window that a test can drag and that writes every place
+// it takes, with the time, so the test knows where it was in each recorded
+// frame.
 #include <windows.h>
 
 #include <stdio.h>
 
 namespace {
+
+FILE* placeLog = nullptr;
+
+// Seconds since 1970, the clock the test's recorder reads on the Linux side.
+double UnixSeconds() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG ticks = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return (ticks - 116444736000000000ULL) / 1e7;
+}
+
+void LogPlace(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    fprintf(placeLog, "%.4f %ld %ld %ld %ld\n", UnixSeconds(), r.left, r.top, r.right, r.bottom);
+    fflush(placeLog);
+}
 
 LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -30,6 +50,10 @@ LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         EndPaint(window, &paint);
         return 0;
     }
+    case WM_WINDOWPOSCHANGED:
+        if (placeLog)
+            LogPlace(window);
+        return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -42,15 +66,19 @@ LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     int x = 100, y = 100, width = 200, height = 150;
-    sscanf(commandLine, "%d %d %d %d", &x, &y, &width, &height);
+    char logPath[MAX_PATH] = "";
+    sscanf(commandLine, "%d %d %d %d %259s", &x, &y, &width, &height, logPath);
+    if (logPath[0])
+        placeLog = fopen(logPath, "w");
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = BackdropProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.lpszClassName = "ShowBackdrop";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "ShowBackdrop", "Backdrop", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
-                                  nullptr, instance, nullptr);
+    DWORD style = placeLog ? WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
+    HWND window =
+        CreateWindowExA(0, "ShowBackdrop", "Backdrop", style, x, y, width, height, nullptr, nullptr, instance, nullptr);
     if (!window)
         return 1;
     MSG msg;

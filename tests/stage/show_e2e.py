@@ -8,7 +8,10 @@ judged pixel by pixel: outside the stage windows the desktop must be exactly
 as before (no trails, the other window intact); inside them every pixel must
 be the desktop or a pixel of a frame of the card's own sheets drawn at its
 place (no black boxes, no key colour). The places found must follow the
-greeting scene's table. Then a left click on the tag must end the show, and a
+greeting scene's table. Meanwhile the whole show is recorded at the X
+server's pace while another window is activated and dragged by its caption,
+far from the sprites and across them, and every recorded frame is judged
+(frame_judge.py). Then a left click on the tag must end the show, and a
 second run ends at once on a right click on the box. A third run plays the
 whole show on an 8-bit display (with --depth8, under its own rig).
 
@@ -22,6 +25,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 import time
 
 import numpy as np
@@ -30,6 +34,7 @@ from PIL import Image, ImageGrab
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "resgen"))
 import fig  # noqa: E402
+import frame_judge  # noqa: E402
 
 KEY = np.array([255, 0, 255], np.uint8)
 SHEETS = range(201, 208)
@@ -43,6 +48,13 @@ BACKDROP = (140, 460, 260, 190)  # x, y, width, height: under part of the walk
 # foreground window, which makes every stage window recapture the desktop.
 SWITCH_TO = (20, 20, 120, 90)
 SWITCH_AT = 14.0  # seconds into the show: the figure dances over the backdrop
+# A captioned window that is activated and dragged by its caption: first far
+# from the sprites, later across the box and back.
+DRAG_WINDOW = (760, 40, 160, 100)
+CAPTION_GRIP = (80, 8)  # a point on its caption, from its top-left corner
+DRAGS = [(8.0, (760, 200)), (17.0, (420, 600)), (18.5, (760, 200))]  # (start, top-left to reach)
+DRAG_STEPS = 8
+BAND_HEIGHT = 230  # rows at the bottom of the screen that the show uses
 
 failures = []
 
@@ -240,6 +252,29 @@ class Judge:
         return None, 0
 
 
+def make_frame_judge(judge, frames, screen):
+    """The judge of every recorded frame, for this scene on this screen."""
+    palette = np.unique(np.concatenate([f.rgb[f.opaque] for f in frames]), axis=0)
+    width, height = screen
+    tx, ty = judge.tag_place
+    message = (tx + MESSAGE_BOX[0], ty + MESSAGE_BOX[1], tx + MESSAGE_BOX[2], ty + MESSAGE_BOX[3])
+    bx, by = judge.box_place
+    # The box's window at its largest: the tag, or the box with the figure beside it.
+    box_window = (tx - FRAME_SIZE[0], ty, tx + TAG_SIZE[0] + FRAME_SIZE[0], height)
+
+    def explain(shot, rect):
+        # Room around the patch for whole frames; other patches put back to the desktop.
+        x0, y0, x1, y1 = rect
+        alone = judge.baseline.copy()
+        alone[y0:y1, x0:x1] = shot[y0:y1, x0:x1]
+        room = (max(x0 - TAG_SIZE[0], 0), max(y0 - TAG_SIZE[1], 0), min(x1 + TAG_SIZE[0], width),
+                min(y1 + TAG_SIZE[1], height))
+        return judge.explain(alone, room)
+
+    return frame_judge.FrameJudge(judge.baseline, height - BAND_HEIGHT, height, palette, explain,
+                                  (bx, by, bx + FRAME_SIZE[0], by + FRAME_SIZE[1]), box_window, [message])
+
+
 def steady_shot(screen):
     before = card_windows(screen)
     first = grab()
@@ -251,11 +286,13 @@ def steady_shot(screen):
     return second, after
 
 
-def judge_shot(judge, shot, windows, label, out_dir):
+def judge_shot(judge, shot, windows, label, out_dir, foreign=()):
     stage, others = windows
-    # The card's own windows (the card dialog at the end) cover what lies under them.
+    # The card's own windows (the card dialog at the end) and the dragged
+    # window cover what lies under them.
     shot = shot.copy()
-    for _, (x0, y0, x1, y1) in others:
+    for x0, y0, x1, y1 in [rect for _, rect in others] + list(foreign):
+        x0, y0 = max(x0, 0), max(y0, 0)
         shot[y0:y1, x0:x1] = judge.baseline[y0:y1, x0:x1]
     inside = np.zeros(shot.shape[:2], bool)
     for x0, y0, x1, y1 in stage:
@@ -272,6 +309,8 @@ def judge_shot(judge, shot, windows, label, out_dir):
         problems.append("%d pixels of the key colour" % keyed)
     text = 0
     for rect in stage:
+        if any(frame_judge.meets(rect, f) for f in foreign):
+            continue  # partly under the dragged window
         placements, window_text = judge.explain(shot, rect)
         if placements is None:
             problems.append("stage window %s shows something no frame explains" % (rect,))
@@ -313,38 +352,117 @@ def stop(process):
     process.wait()
 
 
-def play_and_judge(args, judge, screen):
-    """The whole show: steady shots judged as it plays, then the left click on the tag."""
+def drive(started, changes, place_log):
+    """Clicks the far window at SWITCH_AT and drags the captioned one along DRAGS, noting each
+    foreground change as (time, old rect, new rect)."""
+    def at(seconds):
+        time.sleep(max(0.0, started + seconds - time.time()))
+
+    x, y, w, h = DRAG_WINDOW
+    actions = [(SWITCH_AT, "switch")] + [(t, target) for t, target in DRAGS]
+    for when, action in sorted(actions, key=lambda a: a[0]):
+        at(when)
+        if action == "switch":
+            sx, sy, sw, sh = SWITCH_TO
+            run_quiet(["xdotool", "mousemove", str(sx + sw // 2), str(sy + sh // 2), "click", "1"])
+            changes.append((time.time(), (sx, sy, sx + sw, sy + sh), (sx, sy, sx + sw, sy + sh)))
+            continue
+        places = frame_judge.read_place_log(place_log)
+        if places:
+            x, y = places[-1][1][:2]
+        gx, gy = x + CAPTION_GRIP[0], y + CAPTION_GRIP[1]
+        run_quiet(["xdotool", "mousemove", str(gx), str(gy), "mousedown", "1"])
+        changes.append((time.time(), (x, y, x + w, y + h), (x, y, x + w, y + h)))
+        tx, ty = action
+        for step in range(1, DRAG_STEPS + 1):
+            time.sleep(0.1)
+            run_quiet(["xdotool", "mousemove", str(gx + (tx - x) * step // DRAG_STEPS),
+                       str(gy + (ty - y) * step // DRAG_STEPS)])
+        time.sleep(0.1)
+        run_quiet(["xdotool", "mouseup", "1"])
+
+
+def judge_recording(recorder, judge, place_log, changes, out_dir):
+    """Every recorded frame judged; the moves of the dragged window count as foreground changes."""
+    places = frame_judge.read_place_log(place_log)
+    changes = changes + [(t, old, new) for (_, old), (t, new) in zip(places, places[1:])]
+    frames = 0
+    bad_saved = 0
+    began = time.time()
+    previous = None
+    for started, ended, band in recorder.frames():
+        frames += 1
+        problems = len(judge.problems)
+        foreign = frame_judge.places_during(places, started, ended)
+        if previous is not None and (foreign, band.tobytes()) == previous:
+            judge.repeat(started)
+            continue
+        previous = (foreign, band.tobytes())
+        judge.judge(started, band, foreign)
+        if len(judge.problems) > problems and bad_saved < 5:
+            bad_saved += 1
+            Image.fromarray(frame_judge.unpacked(band)).save(
+                os.path.join(out_dir, "frame-%05.2f.png" % (started - recorder.began)))
+    missing, unexplained, touching = judge.vanished_frames(changes)
+    print("recorded %d frames (%.1f a second), judged in %.0f s: %d problems; box missing from %d frames "
+          "(%d away from any change that touched it; %d changes touched it)" % (
+              frames, frames / max(recorder.times[-1][1] - recorder.began, 1e-3) if frames else 0,
+              time.time() - began, len(judge.problems), len(missing), len(unexplained), touching), flush=True)
+    if frames < 100:
+        fail("only %d frames recorded" % frames)
+    for t, text in judge.problems[:10]:
+        fail("frame at %.2fs: %s" % (t - recorder.began, text))
+    if len(judge.problems) > 10:
+        fail("... and %d more frame problems" % (len(judge.problems) - 10))
+    for t in unexplained:
+        fail("frame at %.2fs: the box vanished though no change touched its window" % (t - recorder.began))
+    if len(missing) - len(unexplained) > touching:
+        fail("the box vanished from %d frames around %d changes that touched it"
+             % (len(missing) - len(unexplained), touching))
+
+
+def play_and_judge(args, judge, screen, frames_judge, place_log):
+    """The whole show: steady shots judged as it plays, every frame recorded and judged after it,
+    then the left click on the tag."""
+    recorder = frame_judge.Recorder(os.path.join(args.out, "frames.raw"), screen[1] - BAND_HEIGHT, screen[1],
+                                    screen[0])
+    recorder.began = time.time()
+    recorder.start()
     card = start(args.card, args.out, "show")
     started = time.time()
+    changes = []
+    driver = threading.Thread(target=drive, args=(started, changes, place_log), daemon=True)
+    driver.start()
     timeline = []  # (seconds, placements)
     shots = []
     tag_seen_at = None
     text_seen = 0
-    switched = False
     while time.time() - started < 60:
-        if not switched and time.time() - started > SWITCH_AT:
-            x, y, w, h = SWITCH_TO
-            run_quiet(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"])
-            switched = True
         if card.poll() is not None:
             fail("the card ended by itself during the show (exit code %s)" % card.returncode)
+            recorder.stop()
             return
+        shot_began = time.time()
         shot, windows = steady_shot(screen)
         if shot is None:
             continue
         t = time.time() - started
-        found, text, good = judge_shot(judge, shot, windows, "%05.2fs" % t, args.out)
+        dragged = frame_judge.places_during(frame_judge.read_place_log(place_log), shot_began, time.time())
+        found, text, good = judge_shot(judge, shot, windows, "%05.2fs" % t, args.out, dragged)
         timeline.append((t, found))
         if good and found:
             shots.append((t, shot))
         if any(p[0] == TAG_SHEET and p[1] in (6, 7) for p in found):
             text_seen = max(text_seen, text)
             tag_seen_at = tag_seen_at or t
-            if t - tag_seen_at > 1.5:
+            if t - tag_seen_at > 1.5 and not driver.is_alive():
                 break
         time.sleep(0.12)
+    recorder.stop()
+    driver.join()
     check_timeline(judge, timeline)
+    judge_recording(recorder, frames_judge, place_log, changes, args.out)
+    os.remove(recorder.path)
     if not text_seen:
         fail("the tag never showed the message")
     save_pictures(shots, args.out)
@@ -361,7 +479,8 @@ def play_and_judge(args, judge, screen):
     print("left click on the tag: the tag vanished after %.0f ms" % ((time.time() - clicked) * 1000))
     expect_card(card, screen, "left click on the tag")
     time.sleep(0.3)
-    judge_shot(judge, grab(), card_windows(screen), "after-left-click", args.out)
+    dragged = [rect for _, rect in frame_judge.read_place_log(place_log)[-1:]]
+    judge_shot(judge, grab(), card_windows(screen), "after-left-click", args.out, dragged)
     stop(card)
 
 
@@ -472,14 +591,21 @@ def desktop_run(args):
     wallpaper_path = os.path.join(args.out, "wallpaper.png")
     Image.fromarray(make_wallpaper(*screen)).save(wallpaper_path)
     run_quiet(["display", "-window", "root", wallpaper_path])
+    place_log = os.path.join(args.out, "dragged-places.txt")
+    if os.path.exists(place_log):
+        os.remove(place_log)
     backdrops = [subprocess.Popen(["wine", args.backdrop] + [str(v) for v in place], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                 for place in (SWITCH_TO, BACKDROP)]
+                 for place in (SWITCH_TO, BACKDROP, DRAG_WINDOW + (place_log,))]
     try:
         time.sleep(2.0)
         x, y, w, h = BACKDROP
-        baseline = grab()
         wallpaper = np.asarray(Image.open(wallpaper_path).convert("RGB"))
+        # The desktop as the card must leave it: the dragged window is left
+        # out, wherever it is, and shows the wallpaper where it was.
+        baseline = grab().copy()
+        dx, dy, dw, dh = DRAG_WINDOW
+        baseline[dy:dy + dh, dx:dx + dw] = wallpaper[dy:dy + dh, dx:dx + dw]
         outside_backdrop = np.ones(baseline.shape[:2], bool)
         for bx, by, bw, bh in (SWITCH_TO, BACKDROP):
             outside_backdrop[by:by + bh, bx:bx + bw] = False
@@ -491,8 +617,9 @@ def desktop_run(args):
                  % (wrong.sum(), xs.min(), ys.min(), xs.max() + 1, ys.max() + 1))
         if np.array_equal(baseline[y:y + h, x:x + w], wallpaper[y:y + h, x:x + w]):
             fail("the other window is not on the screen")
-        judge = Judge(baseline, load_frames(), screen[1], screen[0])
-        play_and_judge(args, judge, screen)
+        frames = load_frames()
+        judge = Judge(baseline, frames, screen[1], screen[0])
+        play_and_judge(args, judge, screen, make_frame_judge(judge, frames, screen), place_log)
         right_click_run(args, judge, screen)
     finally:
         for backdrop in backdrops:

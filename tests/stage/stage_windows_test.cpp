@@ -133,10 +133,15 @@ TEST_F(StageWindows, UnchangedWindowReusesItsBackgroundUntilSomethingElseInvalid
     ASSERT_EQ(stage->windowCount >= 1, true);
     StageWindow* window = stage->windows[0];
 
-    // Mark the background: a paint that takes nothing from the screen shows the mark.
+    // Mark the background: nothing changed, so nothing is painted and the
+    // mark stays unseen; a new frame is painted from the background alone.
     FillBitmap(window->background, kGreen);
     TickAndSettle();
     Canvas shot(ArenaWidth(), ArenaHeight());
+    GrabScreen(&shot, kArena.left, kArena.top);
+    EXPECT_NE(shot.At(200 - kArena.left + 1, 200 - kArena.top + 1), kGreen);
+    ++sprite->frameOffset;
+    TickAndSettle();
     GrabScreen(&shot, kArena.left, kArena.top);
     EXPECT_EQ(shot.At(200 - kArena.left + 1, 200 - kArena.top + 1), kGreen);
 
@@ -156,10 +161,96 @@ TEST_F(StageWindows, RefreshRecapturesTheDesktopBehind) {
     FillBitmap(window->background, kGreen);
     TickAndSettle();
 
-    stage->RefreshAllWindows();
+    stage->RefreshWindowsMeeting(window->rect, RECT{});
     PumpMessages();
 
     EXPECT_EQ(Trails({sprite}), 0);
+}
+
+// Foreground tracking: two sprites far apart, each window's background
+// marked stale; a window shows the mark until it recaptures.
+class ForegroundTracking : public StageWindows {
+protected:
+    void SetUp() override {
+        StageWindows::SetUp();
+        BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
+        closeBy = AddBlock(scene, {420, 200, 500, 280}, kRed);
+        farAway = AddBlock(scene, {600, 400, 680, 480}, kRed);
+        Recast();
+        TickAndSettle();
+        TickAndSettle();
+    }
+    void MarkBothStale() {
+        for (BlockSprite* sprite : {closeBy, farAway}) {
+            FillBitmap(WindowOf(sprite)->background, kGreen);
+            ++sprite->frameOffset;
+        }
+        TickAndSettle();
+        ASSERT_TRUE(ShowsMark(closeBy));
+        ASSERT_TRUE(ShowsMark(farAway));
+    }
+    StageWindow* WindowOf(BlockSprite* sprite) {
+        for (int i = 0; i < stage->windowCount; ++i) {
+            if (stage->windows[i]->hwnd == sprite->window)
+                return stage->windows[i];
+        }
+        return nullptr;
+    }
+    bool ShowsMark(BlockSprite* sprite) {
+        Canvas shot(ArenaWidth(), ArenaHeight());
+        GrabScreen(&shot, kArena.left, kArena.top);
+        return shot.At(sprite->screenRect.left - kArena.left + 1, sprite->screenRect.top - kArena.top + 1) == kGreen;
+    }
+    void TrackAndSettle() {
+        stage->TrackForeground();
+        PumpMessages();
+    }
+
+    BlockSprite* closeBy = nullptr;
+    BlockSprite* farAway = nullptr;
+};
+
+TEST_F(ForegroundTracking, TheFirstLookRecapturesWhatTheForegroundWindowMeets) {
+    SetForegroundWindow(backdrop->hwnd);
+    SetWindowPos(backdrop->hwnd, nullptr, 380, 180, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    MarkBothStale();
+    TrackAndSettle();
+    EXPECT_FALSE(ShowsMark(closeBy));
+    EXPECT_TRUE(ShowsMark(farAway));
+}
+
+TEST_F(ForegroundTracking, AForeignWindowMovingRecapturesWhereItWasAndIs) {
+    SetForegroundWindow(backdrop->hwnd);
+    TrackAndSettle();
+    MarkBothStale();
+    // Away from both: nothing recaptures.
+    SetWindowPos(backdrop->hwnd, nullptr, 150, 300, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    TrackAndSettle();
+    EXPECT_TRUE(ShowsMark(closeBy));
+    EXPECT_TRUE(ShowsMark(farAway));
+    // Next to the closeBy sprite's window, then away again: it recaptures each time.
+    SetWindowPos(backdrop->hwnd, nullptr, 380, 180, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    TrackAndSettle();
+    EXPECT_FALSE(ShowsMark(closeBy));
+    EXPECT_TRUE(ShowsMark(farAway));
+    MarkBothStale();
+    SetWindowPos(backdrop->hwnd, nullptr, 150, 300, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    TrackAndSettle();
+    EXPECT_FALSE(ShowsMark(closeBy));
+    EXPECT_TRUE(ShowsMark(farAway));
+}
+
+TEST_F(ForegroundTracking, TheProgramsOwnWindowsMovingAreIgnored) {
+    HWND own = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 150, 300, 60, 60, app->hostWindow, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    SetForegroundWindow(own);
+    TrackAndSettle();
+    MarkBothStale();
+    SetWindowPos(own, nullptr, 440, 230, 60, 60, SWP_NOZORDER | SWP_NOACTIVATE);
+    TrackAndSettle();
+    EXPECT_TRUE(ShowsMark(closeBy));
+    DestroyWindow(own);
 }
 
 TEST_F(StageWindows, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScene) {
@@ -290,14 +381,6 @@ TEST_F(StagePerformers, PlayMusicEventStartsTheDefaultTune) {
     app->StopMusic();
 }
 
-TEST_F(StagePerformers, RefreshWithAnEmptyCastDoesNothing) {
-    Recast();
-    ASSERT_EQ(stage->castCount, 0);
-    stage->RefreshAllWindows();
-    stage->Tick();
-    EXPECT_EQ(stage->windowCount, 0);
-}
-
 TEST_F(StagePerformers, StageMadeByTheApplicationCastsTheGreetingSprites) {
     // A fresh stage of its own, as the Application makes it.
     Stage fresh(app->stage->host);
@@ -329,7 +412,7 @@ TEST_F(StageWindows, WipeCoversOldAndNewPlaceUnlessTheOldOneIsOffTheScreen) {
 
     OffsetRect(&sprite->screenRect, 300, 50);
     TickAndSettle();
-    // Jumped far: the old window keeps the old place and repaints it without
+    // Jumped farAway: the old window keeps the old place and repaints it without
     // the sprite; a new window from (-2, -2) takes the new place, wiped alone.
     GetWindowRect(app->hostWindow, &host);
     EXPECT_EQ(host.right - host.left, 100);

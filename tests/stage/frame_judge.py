@@ -1,0 +1,226 @@
+"""Every frame of the show as a person sees it.
+
+A `Recorder` takes the root window with `xwd -root -silent` in a loop, at the
+X server's own pace, and keeps the band of rows the show uses. A
+`FrameJudge` then judges every recorded frame of that band against the
+desktop picture (wallpaper and still windows) and the sprites' decoded
+frames:
+- no key colour;
+- no foreign pixel: whatever differs from the desktop is a colour of the
+  sprites' palette (a displaced piece of wallpaper or a stale picture of
+  another window is not);
+- no trail: every patch that differs from the desktop is drawn exactly by
+  sprite frames (the `explain` callable of the caller);
+- the box does not vanish while it stands on the desktop, except for a frame
+  around a change of the foreground window that touched its window.
+Parts of the screen under a moving foreign window are left out for the time
+that window was logged there. Everything about the scene comes in as
+parameters (band, desktop, palette, sprite frames through `explain`, the
+box's place), so the same judge serves other screen sizes and scales.
+"""
+import os
+import struct
+import subprocess
+import threading
+import time
+
+import numpy as np
+
+KEY = 0xFF00FF
+
+
+def packed(rgb):
+    """H x W x 3 uint8 as H x W uint32 0xRRGGBB."""
+    rgb = rgb.astype(np.uint32)
+    return (rgb[..., 0] << 16) | (rgb[..., 1] << 8) | rgb[..., 2]
+
+
+def unpacked(values):
+    return np.stack([(values >> 16) & 0xFF, (values >> 8) & 0xFF, values & 0xFF], axis=-1).astype(np.uint8)
+
+
+def xwd_band(data, top, bottom):
+    """Rows top .. bottom - 1 of an `xwd` dump of a 24- or 32-bit screen, packed 0xRRGGBB."""
+    header = struct.unpack(">25I", data[:100])
+    header_size, width, height = header[0], header[4], header[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = header[7], header[11], header[12], header[19]
+    start = header_size + ncolors * 12
+    rows = np.frombuffer(data, np.uint8, bytes_per_line * height, start).reshape(height, bytes_per_line)
+    band = rows[top:bottom, :width * (bits_per_pixel // 8)].reshape(bottom - top, width, bits_per_pixel // 8)
+    b, g, r = (band[..., 0], band[..., 1], band[..., 2]) if byte_order == 0 else (band[..., -1], band[..., -2],
+                                                                                    band[..., -3])
+    return (r.astype(np.uint32) << 16) | (g.astype(np.uint32) << 8) | b
+
+
+class Recorder:
+    """Records the band (top, bottom) of the root window in a background thread into `path`."""
+
+    def __init__(self, path, top, bottom, width):
+        self.path, self.top, self.bottom, self.width = path, top, bottom, width
+        self.times = []  # (start, end) of each frame's grab
+        self.running = False
+        self.thread = None
+
+    def start(self):
+        self.running = True
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        with open(self.path, "wb") as out:
+            while self.running:
+                started = time.time()
+                data = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
+                ended = time.time()
+                if len(data) < 100:
+                    continue
+                out.write(xwd_band(data, self.top, self.bottom).astype("<u4").tobytes())
+                self.times.append((started, ended))
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+    def frames(self):
+        """(start, end, band) of every recorded frame."""
+        size = (self.bottom - self.top) * self.width
+        with open(self.path, "rb") as f:
+            for started, ended in self.times:
+                band = np.frombuffer(f.read(size * 4), "<u4").reshape(self.bottom - self.top, self.width)
+                yield started, ended, band
+
+
+def read_place_log(path):
+    """(time, (left, top, right, bottom)) lines a foreign window wrote as it moved."""
+    places = []
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 5:
+                    places.append((float(parts[0]), tuple(int(v) for v in parts[1:])))
+    return places
+
+
+def places_during(places, started, ended, slack=0.15):
+    """Every place the window may have shown in a frame grabbed between `started` and `ended`."""
+    before = [rect for t, rect in places if t <= started - slack]
+    during = [rect for t, rect in places if started - slack < t <= ended + slack]
+    return before[-1:] + during
+
+
+def meets(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+class FrameJudge:
+    """Judges recorded bands. `baseline` is the whole desktop without the card (H x W x 3);
+    `palette` the RGB colours sprites may show; `explain(shot, rect)` returns the sprite frames
+    that draw exactly what `rect` of the whole-screen `shot` shows, or None; `box_rect` is where
+    the box stands (screen coordinates); `box_window` the box's stage window at its largest, which
+    decides whether a move of a foreign window touched it; `text_rects` are left out of the
+    palette check (the message's text)."""
+
+    def __init__(self, baseline, top, bottom, palette, explain, box_rect, box_window, text_rects=()):
+        self.baseline, self.top, self.bottom = baseline, top, bottom
+        self.desktop = packed(baseline[top:bottom])
+        self.allowed = np.zeros(1 << 24, bool)
+        self.allowed[packed(np.array(palette, np.uint8).reshape(1, -1, 3))[0]] = True
+        self.explain, self.box_rect, self.box_window = explain, box_rect, box_window
+        self.text_mask = np.zeros(self.desktop.shape, bool)
+        for x0, y0, x1, y1 in text_rects:
+            self.text_mask[max(y0 - top, 0):max(y1 - top, 0), x0:x1] = True
+        self.explained = {}
+        self.problems = []  # (time, text)
+        self.box_missing = []  # times of frames without the box
+        self.box_seen = []  # times of frames with it
+
+    def occlusion(self, rects):
+        mask = np.zeros(self.desktop.shape, bool)
+        for x0, y0, x1, y1 in rects:
+            mask[max(y0 - self.top, 0):max(y1 - self.top, 0), max(x0, 0):max(x1, 0)] = True
+        return mask
+
+    def judge(self, t, band, foreign_rects):
+        self.last_judged = t
+        hidden = self.occlusion(foreign_rects)
+        diff = (band != self.desktop) & ~hidden
+        keyed = int(((band == KEY) & ~hidden).sum())
+        if keyed:
+            self.problems.append((t, "%d pixels of the key colour" % keyed))
+        foreign = diff & ~self.allowed[band] & ~self.text_mask
+        if foreign.any():
+            ys, xs = np.nonzero(foreign)
+            self.problems.append((t, "%d pixels that are neither desktop nor sprite within (%d, %d)-(%d, %d)%s" % (
+                foreign.sum(), xs.min(), ys.min() + self.top, xs.max() + 1, ys.max() + 1 + self.top,
+                self.shift_of(band, foreign))))
+        self.judge_patches(t, band, diff, hidden)
+        self.judge_box(t, diff, hidden)
+
+    def repeat(self, t):
+        """A frame like the one before it: the same verdict."""
+        if self.last_box is not None:
+            self.last_box.append(t)
+        self.problems += [(t, text) for when, text in self.problems if when == self.last_judged]
+
+    def shift_of(self, band, foreign):
+        """How far the desktop under the foreign pixels seems displaced, when it is."""
+        ys, xs = np.nonzero(foreign)
+        y0, y1, x0, x1 = ys.min(), ys.max() + 1, xs.min(), xs.max() + 1
+        best = None
+        for dy in range(-24, 25, 1):
+            for dx in range(-24, 25, 1):
+                if (dx, dy) == (0, 0) or y0 + dy < 0 or x0 + dx < 0:
+                    continue
+                if y1 + dy > band.shape[0] or x1 + dx > band.shape[1]:
+                    continue
+                moved = self.desktop[y0 + dy:y1 + dy, x0 + dx:x1 + dx]
+                agree = int(((band[y0:y1, x0:x1] == moved) & foreign[y0:y1, x0:x1]).sum())
+                if best is None or agree > best[0]:
+                    best = (agree, dx, dy)
+        if best and best[0] * 2 > foreign.sum():
+            return ": the desktop displaced by (%d, %d)" % (-best[1], -best[2])
+        return ""
+
+    def judge_patches(self, t, band, diff, hidden):
+        """Each run of columns that differs from the desktop must be sprite frames drawn exactly."""
+        columns = diff.any(axis=0)
+        if not columns.any():
+            return
+        edges = np.flatnonzero(np.diff(np.concatenate(([0], columns.astype(np.int8), [0]))))
+        shot = None
+        for x0, x1 in zip(edges[::2], edges[1::2]):
+            rows = np.flatnonzero(diff[:, x0:x1].any(axis=1))
+            y0, y1 = rows[0], rows[-1] + 1
+            if hidden[y0:y1, max(x0 - 1, 0):x1 + 1].any():
+                continue  # partly under a foreign window: only the pixel checks hold there
+            rect = (int(x0), int(y0) + self.top, int(x1), int(y1) + self.top)
+            key = (rect, band[y0:y1, x0:x1].tobytes())
+            if key not in self.explained:
+                if shot is None:
+                    shot = self.baseline.copy()
+                    shot[self.top:self.bottom] = unpacked(band)
+                self.explained[key] = self.explain(shot, rect)[0] is not None
+            if not self.explained[key]:
+                self.problems.append((t, "%s shows something no sprite frame explains (a trail?)" % (rect,)))
+
+    def judge_box(self, t, diff, hidden):
+        x0, y0, x1, y1 = self.box_rect
+        y0, y1 = y0 - self.top, y1 - self.top
+        self.last_box = None
+        if hidden[y0:y1, x0:x1].mean() > 0.2:
+            return  # a foreign window covers the box
+        missing = diff[y0:y1, x0:x1].sum() < (x1 - x0) * (y1 - y0) // 10
+        self.last_box = self.box_missing if missing else self.box_seen
+        self.last_box.append(t)
+
+    def vanished_frames(self, changes):
+        """Frames without the box between its first and last sighting: all of them, those near no
+        change of the foreground window that touched the box's window (each one a fault), and the
+        number of changes that touched it. `changes` are (time, old rect, new rect)."""
+        if not self.box_seen:
+            return [], [], 0
+        missing = [t for t in self.box_missing if self.box_seen[0] < t < self.box_seen[-1]]
+        touching = [t for t, old, new in changes if meets(old, self.box_window) or meets(new, self.box_window)]
+        unexplained = [t for t in missing if not any(c - 0.05 <= t <= c + 0.4 for c in touching)]
+        return missing, unexplained, len(touching)
