@@ -30,20 +30,20 @@ public:
     // changes nothing.
     void ReplaceResourceData(LPCSTR type, LPCSTR name, const void* data, int size);
 
-    // Writes the new executable to `file` (open, empty, writable; the caller
+    // Writes the new executable to `target` (open, empty, writable; the caller
     // opens and closes it; an HFILE from OpenFile works as
     // (HANDLE)(INT_PTR)hfile), then releases the input. FALSE when nothing was
     // open, the layout can't be written safely, or a write failed: the file
     // may then hold part of a copy and must be deleted by the caller.
-    BOOL Save(HANDLE file);
+    BOOL Save(HANDLE target);
 
 private:
     void Release();
 
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    HANDLE mapping_ = nullptr;
-    const BYTE* view_ = nullptr;
-    std::unique_ptr<ExeRewriter> rewriter_;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE mapping = nullptr;
+    const BYTE* view = nullptr;
+    std::unique_ptr<ExeRewriter> rewriter;
 };
 
 // Reopens a written executable and checks that its first matching resource

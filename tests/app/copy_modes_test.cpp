@@ -64,33 +64,33 @@ public:
     explicit Process(const std::string& program, const std::string& arguments) {
         std::string line = "\"" + program + "\" " + arguments;
         STARTUPINFOA si = {sizeof(si)};
-        started_ = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_);
-        if (started_)
-            CloseHandle(info_.hThread);
+        started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info);
+        if (started)
+            CloseHandle(info.hThread);
     }
     ~Process() {
-        if (started_) {
-            TerminateProcess(info_.hProcess, 1);
-            CloseHandle(info_.hProcess);
+        if (started) {
+            TerminateProcess(info.hProcess, 1);
+            CloseHandle(info.hProcess);
         }
     }
-    bool Started() const { return started_; }
+    bool Started() const { return started; }
     // Exit code, or -1 when still running after `ms`.
     long WaitExit(DWORD ms) {
-        if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(info.hProcess, ms) != WAIT_OBJECT_0)
             return -1;
         DWORD code = 0;
-        GetExitCodeProcess(info_.hProcess, &code);
+        GetExitCodeProcess(info.hProcess, &code);
         return static_cast<long>(code);
     }
     void Kill() {
-        TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, 5000);
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 5000);
     }
 
 private:
-    PROCESS_INFORMATION info_ = {};
-    BOOL started_ = FALSE;
+    PROCESS_INFORMATION info = {};
+    BOOL started = FALSE;
 };
 
 class CopyModes : public ::testing::Test {
@@ -98,79 +98,79 @@ protected:
     void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(sizeof(temp), temp);
-        folder_ = std::string(temp) + "copy modes " + std::to_string(GetCurrentProcessId()) + " " +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
-        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
-        temporary_ = folder_ + "relaunch copy.tmp";
-        ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), temporary_.c_str(), FALSE)) << g_cardExe;
-        target_ = folder_ + "My Card.exe";
-        WriteAll(target_, "the card as it was before");
+        folder = std::string(temp) + "copy modes " + std::to_string(GetCurrentProcessId()) + " " +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        temporary = folder + "relaunch copy.tmp";
+        ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), temporary.c_str(), FALSE)) << g_cardExe;
+        target = folder + "My Card.exe";
+        WriteAll(target, "the card as it was before");
     }
     void TearDown() override {
-        for (const std::string& name : ListFolder(folder_))
-            DeleteFileA((folder_ + name).c_str());
-        RemoveDirectoryA(folder_.c_str());
+        for (const std::string& name : ListFolder(folder))
+            DeleteFileA((folder + name).c_str());
+        RemoveDirectoryA(folder.c_str());
     }
 
-    std::string folder_, temporary_, target_;
+    std::string folder, temporary, target;
 };
 
 TEST_F(CopyModes, CopyReplacesTargetAndRelaunchDeletesTheTemporaryFile) {
-    std::vector<char> expected = ReadAll(temporary_);
-    Process copy(temporary_, "-1 " + target_);
+    std::vector<char> expected = ReadAll(temporary);
+    Process copy(temporary, "-1 " + target);
     ASSERT_TRUE(copy.Started());
     EXPECT_EQ(copy.WaitExit(20000), 0);
-    EXPECT_EQ(ReadAll(target_), expected);
+    EXPECT_EQ(ReadAll(target), expected);
     // The relaunched target, in delete mode, removes the temporary copy.
-    EXPECT_TRUE(WaitUntilGone(temporary_, 20000));
+    EXPECT_TRUE(WaitUntilGone(temporary, 20000));
     // Nothing else is left beside the target.
-    EXPECT_EQ(ListFolder(folder_), std::vector<std::string>{"My Card.exe"});
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
 }
 
 TEST_F(CopyModes, CopyWaitsWhileTheTargetIsInUseAndKillingItChangesNothing) {
     // An open handle without write sharing stands for the running executable.
-    HANDLE running = CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE running = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
     {
-        Process copy(temporary_, "-1 " + target_);
+        Process copy(temporary, "-1 " + target);
         ASSERT_TRUE(copy.Started());
         EXPECT_EQ(copy.WaitExit(1500), -1) << "the copy must wait for the target";
         copy.Kill();
     }
     CloseHandle(running);
-    std::vector<char> bytes = ReadAll(target_);
+    std::vector<char> bytes = ReadAll(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the card as it was before");
-    EXPECT_TRUE(Exists(temporary_));
+    EXPECT_TRUE(Exists(temporary));
 }
 
 TEST_F(CopyModes, CopyFinishesOnceTheTargetIsReleased) {
-    std::vector<char> expected = ReadAll(temporary_);
-    HANDLE running = CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::vector<char> expected = ReadAll(temporary);
+    HANDLE running = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
-    Process copy(temporary_, "-1 " + target_);
+    Process copy(temporary, "-1 " + target);
     ASSERT_TRUE(copy.Started());
     EXPECT_EQ(copy.WaitExit(800), -1);
     CloseHandle(running);
     EXPECT_EQ(copy.WaitExit(20000), 0);
-    EXPECT_EQ(ReadAll(target_), expected);
-    EXPECT_TRUE(WaitUntilGone(temporary_, 20000));
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_TRUE(WaitUntilGone(temporary, 20000));
 }
 
 TEST_F(CopyModes, ModeWithoutPathEndsAtOnceAndTouchesNothing) {
     for (const char* arguments : {"-1", "-2", "-1 ", "-2 "}) {
-        Process run(temporary_, arguments);
+        Process run(temporary, arguments);
         ASSERT_TRUE(run.Started());
         EXPECT_EQ(run.WaitExit(5000), 0) << arguments;
     }
-    std::vector<std::string> names = ListFolder(folder_);
+    std::vector<std::string> names = ListFolder(folder);
     EXPECT_EQ(names.size(), 2u);
-    std::vector<char> bytes = ReadAll(target_);
+    std::vector<char> bytes = ReadAll(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the card as it was before");
 }
 
 TEST_F(CopyModes, DeleteOfAMissingFileEndsPromptly) {
     DWORD start = GetTickCount();
-    Process run(temporary_, "-2 " + folder_ + "no such file.tmp");
+    Process run(temporary, "-2 " + folder + "no such file.tmp");
     ASSERT_TRUE(run.Started());
     EXPECT_EQ(run.WaitExit(5000), 0);
     EXPECT_LT(GetTickCount() - start, 5000u);

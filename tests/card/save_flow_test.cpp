@@ -27,14 +27,14 @@ public:
     explicit ScratchFolder(const std::string& name) {
         char temp[MAX_PATH];
         GetTempPathA(sizeof(temp), temp);
-        path_ = std::string(temp) + name;
+        path = std::string(temp) + name;
         Remove();
-        CreateDirectoryA(path_.c_str(), nullptr);
+        CreateDirectoryA(path.c_str(), nullptr);
     }
     ~ScratchFolder() { Remove(); }
 
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "\\" + name; }
 
 private:
     void Remove() const {
@@ -44,17 +44,17 @@ private:
         GetTempPathA(sizeof(temp), temp);
         SetCurrentDirectoryA(temp);
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
                 DeleteFileA(File(found.cFileName).c_str());
             } while (FindNextFileA(search, &found));
             FindClose(search);
         }
-        RemoveDirectoryA(path_.c_str());
+        RemoveDirectoryA(path.c_str());
     }
 
-    std::string path_;
+    std::string path;
 };
 
 bool FileExists(const std::string& path) {
@@ -207,16 +207,16 @@ TEST(StoreCopy, LeavesNoPartialCopyWhenWritesFail) {
 class TempFolderOverride {
 public:
     explicit TempFolderOverride(const std::string& folder) {
-        char old[MAX_PATH] = {};
-        hadOld_ = GetEnvironmentVariableA("TMP", old, sizeof(old)) > 0;
-        old_ = old;
+        char saved[MAX_PATH] = {};
+        hadOld = GetEnvironmentVariableA("TMP", saved, sizeof(saved)) > 0;
+        old = saved;
         SetEnvironmentVariableA("TMP", (folder + "\\").c_str());
     }
-    ~TempFolderOverride() { SetEnvironmentVariableA("TMP", hadOld_ ? old_.c_str() : nullptr); }
+    ~TempFolderOverride() { SetEnvironmentVariableA("TMP", hadOld ? old.c_str() : nullptr); }
 
 private:
-    bool hadOld_ = false;
-    std::string old_;
+    bool hadOld = false;
+    std::string old;
 };
 
 // The built program, whose copy modes the relaunch runs.

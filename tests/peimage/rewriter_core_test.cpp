@@ -326,16 +326,16 @@ TEST(ExeRewriter, RefusesToMoveSectionsOtherThanTheRelocations) {
 
 class FailingSink : public ByteSink {
 public:
-    explicit FailingSink(size_t room) : room_(room) {}
+    explicit FailingSink(size_t limit) : room(limit) {}
     bool Write(const void*, size_t count) override {
-        if (count > room_)
+        if (count > room)
             return false;
-        room_ -= count;
+        room -= count;
         return true;
     }
 
 private:
-    size_t room_;
+    size_t room;
 };
 
 TEST(ExeRewriter, ReportsWriteErrors) {
