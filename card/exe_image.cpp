@@ -1,42 +1,6 @@
 #include "card/exe_image.h"
 
 #include <cstring>
-#include <vector>
-
-namespace {
-
-// Collects the copy in large blocks so that the many small pieces of the
-// resource section don't each cost a system call.
-class FileSink : public ByteSink {
-public:
-    explicit FileSink(HANDLE target) : file(target) {}
-
-    bool Write(const void* bytes, size_t count) override {
-        const BYTE* start = static_cast<const BYTE*>(bytes);
-        buffer.insert(buffer.end(), start, start + count);
-        return buffer.size() < kBlockSize || Flush();
-    }
-
-    bool Flush() {
-        size_t done = 0;
-        while (done < buffer.size()) {
-            DWORD written = 0;
-            DWORD chunk = static_cast<DWORD>(buffer.size() - done);
-            if (!WriteFile(file, buffer.data() + done, chunk, &written, nullptr) || written == 0)
-                return false;
-            done += written;
-        }
-        buffer.clear();
-        return true;
-    }
-
-private:
-    static constexpr size_t kBlockSize = 1 << 16;
-    HANDLE file;
-    std::vector<BYTE> buffer;
-};
-
-}  // namespace
 
 ExeImage::~ExeImage() {
     Release();
@@ -91,19 +55,22 @@ void ExeImage::ReplaceResourceData(LPCSTR type, LPCSTR name, const void* data, i
         rewriter->ReplaceResourceData(type, name, data, static_cast<uint32_t>(size));
 }
 
-BOOL ExeImage::Save(HANDLE target) {
-    BOOL saved = FALSE;
-    if (rewriter && target != INVALID_HANDLE_VALUE && target != nullptr) {
-        FileSink sink(target);
-        saved = rewriter->Write(sink) && sink.Flush();
-    }
+BOOL ExeImage::Save(MemorySink& copy) {
+    BOOL saved = rewriter && rewriter->Write(copy);
     Release();
     return saved;
 }
 
 BOOL ExeFileHoldsResource(const char* path, LPCSTR type, LPCSTR name, const void* data, DWORD size) {
-    ExeImage image;
-    DWORD storedSize = 0;
-    const void* stored = image.Open(path) ? image.FindResourceData(type, name, &storedSize) : nullptr;
-    return stored && storedSize == size && std::memcmp(stored, data, size) == 0;
+    // Mapped as an image, section by section as the loader maps it: bytes
+    // that lie in the file but outside their section's pages don't count.
+    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return FALSE;
+    HRSRC found = FindResourceA(module, name, type);
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const void* stored = loaded ? LockResource(loaded) : nullptr;
+    BOOL holds = stored && SizeofResource(module, found) == size && std::memcmp(stored, data, size) == 0;
+    FreeLibrary(module);
+    return holds;
 }

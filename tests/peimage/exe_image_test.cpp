@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "card/exe_image.h"
+#include "card/safe_write.h"
 #include "peimage/exe_rewriter.h"
 #include "tests/peimage/pe_builder.h"
 
@@ -93,20 +94,17 @@ void NoteCopy(const std::string& name, const Fixture& fixture, const std::string
     std::fclose(manifest);
 }
 
-// Writes a copy of `input` through ExeImage, with `message` as its greeting
-// when given.
-BOOL SaveCopy(const std::string& input, const std::string& output, const std::string* message) {
+// Writes a copy of `input` through ExeImage and the card's safe writer, with
+// `message` as its greeting when given.
+bool SaveCopy(const std::string& input, const std::string& output, const std::string* message) {
     ExeImage image;
     if (!image.Open(input.c_str()))
-        return FALSE;
+        return false;
     if (message)
         image.ReplaceResourceData(kMessage, kGreetingId, message->data(), static_cast<int>(message->size()));
-    HANDLE file = CreateFileA(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return FALSE;
-    BOOL saved = image.Save(file);
-    CloseHandle(file);
-    return saved;
+    MemorySink copy;
+    return image.Save(copy) &&
+           WriteFileSafely(output.c_str(), copy.Bytes().data(), copy.Bytes().size()) == SafeWriteResult::Replaced;
 }
 
 // Runs the program and returns what it printed.
@@ -235,9 +233,13 @@ TEST_F(ExeImageTest, SameAlignedSizeChangesOnlyTheEntrySizeAndTheData) {
         ExeRewriter reader;
         ASSERT_TRUE(reader.Open({original.data(), original.size()}));
         size_t messageAt = reader.FindResourceData(kMessage, kGreetingId, nullptr) - original.data();
+        // The checksum follows the content; the cross-check with pefile
+        // confirms its value.
+        size_t checksumAt = OptionalHeader(original) + 64;
         std::vector<size_t> elsewhere;
         for (size_t i = 0; i < copy.size(); ++i)
-            if (copy[i] != original[i] && (i < messageAt || i >= messageAt + 40))
+            if (copy[i] != original[i] && (i < messageAt || i >= messageAt + 40) &&
+                (i < checksumAt || i >= checksumAt + 4))
                 elsewhere.push_back(i);
         ASSERT_EQ(elsewhere.size(), 1u);  // the low byte of the data entry's Size
         EXPECT_EQ(original[elsewhere[0]], 36);
@@ -337,21 +339,9 @@ TEST_F(ExeImageTest, RefusesFilesItCantCopySafely) {
     }
     ExeImage missing;
     EXPECT_FALSE(missing.Open(CopyPath("no such file.exe").c_str()));
-    EXPECT_FALSE(missing.Save(INVALID_HANDLE_VALUE));
-}
-
-TEST_F(ExeImageTest, ReportsWriteErrors) {
-    std::string target = CopyPath("read-only-handle.exe");
-    WriteBytes(target, {});
-    HANDLE readOnly = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
-    ExeImage image;
-    ASSERT_TRUE(image.Open(PEIMAGE_GREETER));
-    EXPECT_FALSE(image.Save(readOnly));
-    CloseHandle(readOnly);
-    ExeImage unopened;
-    EXPECT_FALSE(unopened.Save(GetStdHandle(STD_ERROR_HANDLE)));
+    MemorySink nothing;
+    EXPECT_FALSE(missing.Save(nothing));
+    EXPECT_TRUE(nothing.Bytes().empty());
 }
 
 TEST_F(ExeImageTest, KeepsTheInputReadOnlyAndUnchanged) {

@@ -9,8 +9,5 @@ bool IsSameFile(const char* first, const char* second);
 // executable).
 void CopyFileMode(const char* from, const char* to);
 
-// Moves `from` over `to`, replacing `to` when it exists.
-bool ReplaceFileWith(const char* from, const char* to);
-
 // Standard output passes bytes through unchanged.
 void SetBinaryStandardOutput();

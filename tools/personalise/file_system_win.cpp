@@ -28,10 +28,6 @@ bool IsSameFile(const char* first, const char* second) {
 
 void CopyFileMode(const char*, const char*) {}
 
-bool ReplaceFileWith(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
 void SetBinaryStandardOutput() {
     _setmode(_fileno(stdout), _O_BINARY);
 }

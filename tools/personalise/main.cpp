@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "peimage/exe_rewriter.h"
+#include "card/safe_write.h"
 #include "tools/personalise/file_system.h"
 #include "tools/personalise/personalise.h"
 
@@ -47,39 +47,27 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
     return read;
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return (std::fclose(file) == 0) && written;
+// Gives the checked copy INPUT's access mode before it replaces OUTPUT.
+bool TakeInputMode(const char* staging, void* input) {
+    CopyFileMode(static_cast<const std::string*>(input)->c_str(), staging);
+    return true;
 }
 
-// True when the file holds exactly `copy`, with `message` as its greeting.
-bool ReadsBackAs(const std::string& path, const std::vector<uint8_t>& copy, const std::string& message) {
-    std::vector<uint8_t> reread;
-    return ReadWholeFile(path, &reread) && reread == copy &&
-           ExeBytesHoldResource({reread.data(), reread.size()}, kMessageResourceType, ResourceIdKey(kMessageResourceId),
-                                message.data(), static_cast<uint32_t>(message.size()));
-}
-
-// Writes the copy beside OUTPUT, reads it back, and only then puts it in
-// OUTPUT's place, so OUTPUT is either the checked copy or left as it was.
+// OUTPUT becomes the copy, written and read back beside it first, or is left
+// as it was.
 bool StoreCheckedCopy(const std::string& input, const std::string& output, const std::vector<uint8_t>& copy,
-                      const std::string& message, std::string* error) {
-    std::string partial = output + ".partial";
-    if (!WriteWholeFile(partial, copy)) {
-        *error = "the copy could not be written";
-    } else if (!ReadsBackAs(partial, copy, message)) {
-        *error = "the written copy does not read back as written";
-    } else {
-        CopyFileMode(input.c_str(), partial.c_str());
-        if (ReplaceFileWith(partial.c_str(), output.c_str()))
-            return true;
+                      std::string* error) {
+    std::string source = input;
+    switch (WriteFileSafely(output.c_str(), copy.data(), copy.size(), TakeInputMode, &source)) {
+    case SafeWriteResult::Replaced:
+        return true;
+    case SafeWriteResult::CantReplace:
         *error = "the copy could not be moved into place";
+        return false;
+    default:
+        *error = "the copy could not be written";
+        return false;
     }
-    std::remove(partial.c_str());
-    return false;
 }
 
 int PrintMessage(const std::string& input) {
@@ -99,14 +87,14 @@ int WriteCopy(const std::string& input, const std::string& output, std::string m
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(input, &bytes))
         return Failure(input, "can't read the file");
-    if (IsSameFile(input.c_str(), output.c_str()) || IsSameFile(input.c_str(), (output + ".partial").c_str()))
+    if (IsSameFile(input.c_str(), output.c_str()))
         return Failure(output, "is the input file, which is never overwritten");
     message = WithCrLf(message);
     MemorySink copy;
     std::string error;
     if (!PersonaliseCopy({bytes.data(), bytes.size()}, message, &copy, &error))
         return Failure(input, error);
-    if (!StoreCheckedCopy(input, output, copy.Bytes(), message, &error))
+    if (!StoreCheckedCopy(input, output, copy.Bytes(), &error))
         return Failure(output, error);
     return 0;
 }
