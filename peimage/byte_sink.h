@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Read-only bytes owned by someone else (a mapped file, a buffer).
@@ -29,6 +30,7 @@ public:
     bool Write(const void* data, size_t count) override;
     const std::vector<uint8_t>& Bytes() const { return bytes; }
     ByteView View() const { return {bytes.data(), bytes.size()}; }
+    std::vector<uint8_t> TakeBytes() { return std::move(bytes); }
 
 private:
     std::vector<uint8_t> bytes;

@@ -21,6 +21,7 @@ constexpr uint32_t kOptSectionAlignment = 32;
 constexpr uint32_t kOptFileAlignment = 36;
 constexpr uint32_t kMaxFileAlignment = 0x10000;
 constexpr uint32_t kOptSizeOfImage = 56;
+constexpr uint32_t kOptCheckSum = 64;
 constexpr uint32_t kOptDirectoryCount = 92;
 constexpr uint32_t kOptDirectories = 96;
 constexpr uint32_t kMaxDirectories = 16;
@@ -45,10 +46,13 @@ uint32_t ReadU32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-void AddU32(uint8_t* p, int64_t delta) {
-    uint32_t value = ReadU32(p) + static_cast<uint32_t>(delta);
+void PutU32(uint8_t* p, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void AddU32(uint8_t* p, int64_t delta) {
+    PutU32(p, ReadU32(p) + static_cast<uint32_t>(delta));
 }
 
 bool IsPowerOfTwo(uint32_t value) {
@@ -59,6 +63,18 @@ bool IsPowerOfTwo(uint32_t value) {
 // 32-bit build would take from the compiler's runtime.
 uint64_t AlignUp(uint64_t value, uint32_t alignment) {
     return (value + alignment - 1) & ~(uint64_t{alignment} - 1);
+}
+
+// The loader's file checksum of a file whose checksum field holds 0: its
+// 16-bit little-endian words added with the carries folded back in, plus the
+// file's length.
+uint32_t PeChecksum(const std::vector<uint8_t>& file) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < file.size(); i += 2) {
+        sum += file[i] | (i + 1 < file.size() ? file[i + 1] << 8 : 0);
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return sum + static_cast<uint32_t>(file.size());
 }
 
 struct Section {
@@ -110,6 +126,12 @@ bool ExeRewriter::Open(ByteView input) {
     if (Directory(kResourceDirectoryIndex, 4) > content || resourceVirtualSize > content) {
         root.reset();
         return Fail("the resource section holds more than its directory and data");
+    }
+    // The loader maps only the virtual size: data beyond it would not be
+    // there, and a grown greeting would lie outside the loaded image.
+    if (resourceVirtualSize < content) {
+        root.reset();
+        return Fail("the resource section's virtual size is smaller than its directory and data");
     }
     return true;
 }
@@ -342,12 +364,23 @@ bool ExeRewriter::Write(ByteSink& sink) {
     Layout layout;
     if (!ComputeLayout(&layout))
         return false;
+    // The checksum covers the whole file: the copy is assembled first.
+    MemorySink copy;
     ByteView directory{file.data + resourceFileOffset, resourceRawSize};
     uint64_t tail = uint64_t{resourceFileOffset} + resourceRawSize;
-    bool written = WriteHeaders(sink, layout) && root->WriteDirectoryTables(sink, directory, directorySize) &&
-                   root->WriteDataItems(sink, file, resourceRva, resourceFileOffset) &&
-                   WriteResourcePadding(sink, layout.pad) && sink.Write(file.data + tail, file.size - tail);
-    return written || Fail("the copy could not be written");
+    bool assembled = WriteHeaders(copy, layout) && root->WriteDirectoryTables(copy, directory, directorySize) &&
+                     root->WriteDataItems(copy, file, resourceRva, resourceFileOffset) &&
+                     WriteResourcePadding(copy, layout.pad) && copy.Write(file.data + tail, file.size - tail);
+    if (!assembled)
+        return Fail("the copy could not be written");
+    std::vector<uint8_t> bytes = copy.TakeBytes();
+    // A file without a checksum keeps none; any other gets the right one.
+    uint32_t checksumAt = optionalHeader + kOptCheckSum;
+    if (ReadU32(file.data + checksumAt) != 0) {
+        PutU32(bytes.data() + checksumAt, 0);
+        PutU32(bytes.data() + checksumAt, PeChecksum(bytes));
+    }
+    return sink.Write(bytes.data(), bytes.size()) || Fail("the copy could not be written");
 }
 
 const uint8_t* ExeRewriter::FindResourceData(const char* type, const char* name, uint32_t* size) const {

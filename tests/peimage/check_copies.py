@@ -98,6 +98,10 @@ def check_copy(label, copy_path, original_path, message):
     expect(opt.SizeOfInitializedData - before.SizeOfInitializedData ==
            rsrc.SizeOfRawData - orsrc.SizeOfRawData, label + ': SizeOfInitializedData')
     expect(rsrc.SizeOfRawData == align_up(rsrc.Misc_VirtualSize, fa), label + ': .rsrc raw size')
+    # A file without a checksum keeps none; any other carries the right one.
+    expected_checksum = 0 if before.CheckSum == 0 else pe.generate_checksum()
+    expect(opt.CheckSum == expected_checksum,
+           label + ': checksum %#x, expected %#x' % (opt.CheckSum, expected_checksum))
 
     # Every data directory still points at the same place of its section.
     for d, od in zip(opt.DATA_DIRECTORY, before.DATA_DIRECTORY):
@@ -115,7 +119,7 @@ def check_copy(label, copy_path, original_path, message):
            before.DATA_DIRECTORY[2].Size - orsrc.Misc_VirtualSize, label + ': resource size')
 
     # Other header fields unchanged.
-    changing = {'SizeOfImage', 'SizeOfInitializedData'}
+    changing = {'SizeOfImage', 'SizeOfInitializedData', 'CheckSum'}
     for field in before.__keys__:
         key = field[0]
         if key not in changing:
