@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,10 +62,11 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 
 class Process {
 public:
-    explicit Process(const std::string& program, const std::string& arguments) {
+    explicit Process(const std::string& program, const std::string& arguments, const char* currentFolder = nullptr) {
         std::string line = "\"" + program + "\" " + arguments;
         STARTUPINFOA si = {sizeof(si)};
-        started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info);
+        started =
+            CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder, &si, &info);
         if (started)
             CloseHandle(info.hThread);
     }
@@ -154,6 +156,80 @@ TEST_F(CopyModes, CopyFinishesOnceTheTargetIsReleased) {
     EXPECT_EQ(copy.WaitExit(20000), 0);
     EXPECT_EQ(ReadAll(target), expected);
     EXPECT_TRUE(WaitUntilGone(temporary, 20000));
+}
+
+TEST_F(CopyModes, ErrorsThatWaitingCantMendEndTheCopyAtOnce) {
+    const std::string targets[] = {folder + "missing folder\\My Card.exe", folder + "in?valid.exe"};
+    for (const std::string& unreachable : targets) {
+        DWORD start = GetTickCount();
+        Process copy(temporary, "-1 " + unreachable);
+        ASSERT_TRUE(copy.Started());
+        EXPECT_EQ(copy.WaitExit(10000), 0) << unreachable;
+        EXPECT_LT(GetTickCount() - start, 10000u) << unreachable;
+    }
+    std::vector<std::string> names = ListFolder(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"My Card.exe", "relaunch copy.tmp"}));
+}
+
+TEST_F(CopyModes, ForwardSlashesSeparateTheTargetsFolders) {
+    std::vector<char> expected = ReadAll(temporary);
+    std::string slashed = target;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    // Started in a folder on another file system: a copy staged in the
+    // current folder could not be moved over the target.
+    Process copy(temporary, "-1 " + slashed, "Z:\\dev\\shm");
+    ASSERT_TRUE(copy.Started());
+    EXPECT_EQ(copy.WaitExit(20000), 0);
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_TRUE(WaitUntilGone(temporary, 20000));
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
+}
+
+// A copy started, then killed at points spread over the time a whole copy
+// takes.
+TEST_F(CopyModes, KillingACopyAtAnyPointLeavesTheTargetWholeAndNoOldStagingFile) {
+    std::vector<char> before = ReadAll(target);
+    std::vector<char> expected = ReadAll(temporary);
+    // What a copy killed in an earlier session left: its staging file, named
+    // after a process that has ended.
+    WriteAll(target + ".7ffffff0-0.partial", "half a copy");
+    // A whole copy elsewhere, timed; its relaunch deletes its temporary copy.
+    std::string timing = folder + "timing.tmp";
+    ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), timing.c_str(), FALSE));
+    DWORD start = GetTickCount();
+    {
+        Process timed(timing, "-1 " + folder + "timing.exe");
+        ASSERT_EQ(timed.WaitExit(20000), 0);
+    }
+    DWORD whole = GetTickCount() - start;
+    WaitUntilGone(timing, 20000);
+    DeleteFileA((folder + "timing.exe").c_str());
+    std::vector<std::string> copies;
+    for (DWORD step = 0; step < 6; ++step) {
+        // Each run its own temporary copy: one that finishes relaunches the
+        // target, which deletes it.
+        std::string copyPath = folder + "copy " + std::to_string(step) + ".tmp";
+        ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), copyPath.c_str(), FALSE));
+        copies.push_back(copyPath);
+        Process copy(copyPath, "-1 " + target);
+        ASSERT_TRUE(copy.Started());
+        Sleep(whole * step / 5);
+        copy.Kill();
+        std::vector<char> now = ReadAll(target);
+        EXPECT_TRUE(now == before || now == expected) << "killed at step " << step << ": " << now.size() << " bytes";
+    }
+    for (const std::string& copyPath : copies) {
+        if (!WaitUntilGone(copyPath, 3000))
+            DeleteFileA(copyPath.c_str());
+    }
+
+    Process copy(temporary, "-1 " + target);
+    ASSERT_TRUE(copy.Started());
+    EXPECT_EQ(copy.WaitExit(20000), 0);
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_TRUE(WaitUntilGone(temporary, 20000));
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
 }
 
 TEST_F(CopyModes, ModeWithoutPathEndsAtOnceAndTouchesNothing) {
