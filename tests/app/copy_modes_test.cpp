@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <fstream>
@@ -60,6 +61,31 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     return names;
 }
 
+// Ends every process whose program lies in `folder`. Under Wine a process
+// killed while it starts another can leave that one hanging in its start-up,
+// holding its executable.
+void EndProgramsRunningFrom(const std::string& folder) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32 entry = {sizeof(entry)};
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                     entry.th32ProcessID);
+        if (!process)
+            continue;
+        char image[MAX_PATH];
+        DWORD size = sizeof(image);
+        if (QueryFullProcessImageNameA(process, 0, image, &size) &&
+            _strnicmp(image, folder.c_str(), folder.size()) == 0) {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 5000);
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+}
+
 class Process {
 public:
     explicit Process(const std::string& program, const std::string& arguments, const char* currentFolder = nullptr) {
@@ -102,6 +128,9 @@ protected:
         GetTempPathA(sizeof(temp), temp);
         folder = std::string(temp) + "copy modes " + std::to_string(GetCurrentProcessId()) + " " +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
+        // Process ids come round again in a new Wine session: an earlier run
+        // may have left this folder behind.
+        TearDown();
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         temporary = folder + "relaunch copy.tmp";
         ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), temporary.c_str(), FALSE)) << g_cardExe;
@@ -219,6 +248,7 @@ TEST_F(CopyModes, KillingACopyAtAnyPointLeavesTheTargetWholeAndNoOldStagingFile)
         std::vector<char> now = ReadAll(target);
         EXPECT_TRUE(now == before || now == expected) << "killed at step " << step << ": " << now.size() << " bytes";
     }
+    EndProgramsRunningFrom(folder);
     for (const std::string& copyPath : copies) {
         if (!WaitUntilGone(copyPath, 3000))
             DeleteFileA(copyPath.c_str());

@@ -12,6 +12,7 @@
 Runs inside scripts/wine-rig, which provides `wine`.
 """
 import argparse
+import glob
 import os
 import random
 import struct
@@ -229,6 +230,52 @@ def bad_inputs(fixture):
     ]
 
 
+def check_inputs_are_bounded(build, command, work):
+    """Inputs over the limit are refused before they fill memory."""
+    huge = os.path.join(work, 'huge.exe')
+    with open(huge, 'wb') as f:
+        f.truncate(40 << 20)  # sparse: no disk space taken
+    inputs = [huge] + (['/dev/zero'] if build == 'linux' else [])
+    for source in inputs:
+        for arguments in ([source, os.path.join(work, 'from-huge.exe'), '--message', 'Hi'],
+                          ['--print-message', source]):
+            result = run(command + arguments)
+            lines = result.stderr.decode('latin-1').splitlines()
+            expect(result.returncode == 2 and len(lines) == 1 and 'larger than 32 MB' in lines[0],
+                   '%s personaliser: %s refused as too large (%d %r)' %
+                   (build, source, result.returncode, lines))
+    os.remove(huge)
+
+
+def check_staging(build, command, fixture, work):
+    """The copy is staged under a unique name: an OUTPUT.partial that exists
+    is someone else's file, and a link at OUTPUT is replaced, not followed."""
+    output = os.path.join(work, 'staged.exe')
+    others = output + '.partial'
+    for path in (output, others):
+        if os.path.lexists(path):
+            os.remove(path)
+    with open(others, 'wb') as f:
+        f.write(b'not ours')
+    result = run(command + [fixture, output, '--message', 'Hi'])
+    expect(result.returncode == 0, build + ' personaliser: writes beside an existing OUTPUT.partial')
+    with open(others, 'rb') as f:
+        expect(f.read() == b'not ours', build + ' personaliser: OUTPUT.partial left alone')
+    os.remove(others)
+    if build != 'linux':
+        return
+    pointed = os.path.join(work, 'pointed-to.txt')
+    with open(pointed, 'wb') as f:
+        f.write(b'the link\'s file')
+    os.remove(output)
+    os.symlink(pointed, output)
+    result = run(command + [fixture, output, '--message', 'Hi'])
+    expect(result.returncode == 0 and not os.path.islink(output), build + ' personaliser: a link at OUTPUT is replaced')
+    with open(pointed, 'rb') as f:
+        expect(f.read() == b'the link\'s file', build + ' personaliser: the linked file is untouched')
+    os.remove(pointed)
+
+
 def check_refusals(args, work):
     fixture = args.fixtures[0]
     for build, command in personalisers(args):
@@ -253,9 +300,12 @@ def check_refusals(args, work):
                         expect(f.read() == existing, label + ': OUTPUT left as it was')
                 else:
                     expect(not os.path.exists(output), label + ': nothing written')
-                expect(not os.path.exists(output + '.partial'), label + ': no partial file')
+                expect(not glob.glob(glob.escape(output) + '.*.partial'), label + ': no staging file left')
             with open(bad, 'rb') as f:
                 expect(f.read() == data, label + ': INPUT unchanged')
+
+        check_inputs_are_bounded(build, command, work)
+        check_staging(build, command, fixture, work)
 
         same = os.path.join(work, 'same-file.exe')
         with open(fixture, 'rb') as f, open(same, 'wb') as g:

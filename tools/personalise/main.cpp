@@ -33,17 +33,28 @@ int Failure(const std::string& path, const std::string& reason) {
     return kFailure;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+// Far above any card: a device or a huge file is refused before it fills
+// memory.
+constexpr size_t kMaxInputBytes = size_t{32} << 20;
+
+// Reads the whole file; false, with the reason in `problem`, when it can't be
+// read or is over the limit.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* problem) {
+    *problem = "can't read the file";
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
     bytes->clear();
     uint8_t block[1 << 16];
     size_t count;
-    while ((count = std::fread(block, 1, sizeof block, file)) > 0)
+    while (bytes->size() <= kMaxInputBytes && (count = std::fread(block, 1, sizeof block, file)) > 0)
         bytes->insert(bytes->end(), block, block + count);
     bool read = !std::ferror(file);
     std::fclose(file);
+    if (read && bytes->size() > kMaxInputBytes) {
+        *problem = "the file is larger than 32 MB, more than any card";
+        return false;
+    }
     return read;
 }
 
@@ -72,8 +83,9 @@ bool StoreCheckedCopy(const std::string& input, const std::string& output, const
 
 int PrintMessage(const std::string& input) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(input, &bytes))
-        return Failure(input, "can't read the file");
+    std::string problem;
+    if (!ReadWholeFile(input, &bytes, &problem))
+        return Failure(input, problem);
     std::string message, error;
     if (!ReadMessage({bytes.data(), bytes.size()}, &message, &error))
         return Failure(input, error);
@@ -85,8 +97,9 @@ int PrintMessage(const std::string& input) {
 
 int WriteCopy(const std::string& input, const std::string& output, std::string message) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(input, &bytes))
-        return Failure(input, "can't read the file");
+    std::string problem;
+    if (!ReadWholeFile(input, &bytes, &problem))
+        return Failure(input, problem);
     if (IsSameFile(input.c_str(), output.c_str()))
         return Failure(output, "is the input file, which is never overwritten");
     message = WithCrLf(message);
@@ -135,8 +148,9 @@ int main(int argc, char** argv) {
         return UsageError("give exactly one of --message and --message-file");
     if (haveMessageFile) {
         std::vector<uint8_t> text;
-        if (!ReadWholeFile(messageFile, &text))
-            return Failure(messageFile, "can't read the file");
+        std::string problem;
+        if (!ReadWholeFile(messageFile, &text, &problem))
+            return Failure(messageFile, problem);
         message.assign(text.begin(), text.end());
     }
     return WriteCopy(paths[0], paths[1], message);
