@@ -207,7 +207,12 @@ bool ResourceDirectory::CheckDataPacking(uint32_t resourceRva, uint32_t sectionS
         return false;
     }
     for (const ResourceData* item : items) {
-        if (item->stored[ResourceData::kRva] != expected || item->AlignedSize() == 0) {
+        // An empty item would share its address with the next one.
+        if (item->AlignedSize() == 0) {
+            *error = "a resource data item is empty";
+            return false;
+        }
+        if (item->stored[ResourceData::kRva] != expected) {
             *error = "resource data is not packed on 8-byte steps";
             return false;
         }
