@@ -341,6 +341,13 @@ def main():
     args = parser.parse_args()
 
     by_name = {os.path.basename(f): f for f in args.fixtures + args.also}
+    # The build's fixed-point pass leaves the shipped files with a correct
+    # checksum, as the linker wrote it.
+    for original in by_name.values():
+        pe = pefile.PE(original)
+        expect(pe.OPTIONAL_HEADER.CheckSum == pe.generate_checksum(),
+               '%s: checksum %#x, expected %#x' % (os.path.basename(original), pe.OPTIONAL_HEADER.CheckSum,
+                                                   pe.generate_checksum()))
     with open(os.path.join(args.copies, 'manifest.txt')) as manifest:
         listed = [line.split() for line in manifest if line.strip()]
     for copy, original, message in listed:

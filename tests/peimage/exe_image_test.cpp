@@ -256,18 +256,25 @@ TEST_F(ExeImageTest, LongGreetingGrowsTheSectionAndEveryFieldFollows) {
         const PeSection* resources = before.Find(".rsrc");
         uint32_t fa = ReadU32(original, OptionalHeader(original) + 36);
         uint32_t sa = ReadU32(original, OptionalHeader(original) + 32);
-        uint32_t growth = AlignUp(resources->virtualSize + 216, fa) - resources->rawSize;
-        uint32_t shift = AlignUp(resources->virtualSize + 216, sa) - AlignUp(resources->virtualSize, sa);
+        // By hand: the 36-byte greeting took 40 bytes, 255 bytes take 256.
+        const PeSection* grown = after.Find(".rsrc");
+        EXPECT_EQ(grown->virtualSize, resources->virtualSize + 216);
+        // The sizes the copy itself records, held to the loader's rules: raw
+        // data in whole FileAlignment steps, the image ending with the last
+        // section's pages.
+        uint32_t growth = grown->rawSize - resources->rawSize;
+        EXPECT_EQ(grown->rawSize % fa, 0u);
+        EXPECT_LT(grown->rawSize - grown->virtualSize, fa);
+        const PeSection& lastAfter = after.sections.back();
+        uint32_t shift = after.sizeOfImage - before.sizeOfImage;
+        EXPECT_EQ(after.sizeOfImage, AlignUp(lastAfter.virtualAddress + lastAfter.virtualSize, sa));
         if (fixture.growsAPage) {
             EXPECT_EQ(growth, fa);
             EXPECT_EQ(shift, 0x1000u);
         }
         EXPECT_EQ(copy.size(), original.size() + growth);
-        EXPECT_EQ(after.Find(".rsrc")->rawSize, resources->rawSize + growth);
-        EXPECT_EQ(after.Find(".rsrc")->virtualSize, resources->virtualSize + 216);
         EXPECT_EQ(after.directorySize[2], before.directorySize[2] + 216);
         EXPECT_EQ(after.sizeOfInitializedData, before.sizeOfInitializedData + growth);
-        EXPECT_EQ(after.sizeOfImage, before.sizeOfImage + shift);
         if (const PeSection* relocations = before.Find(".reloc")) {
             EXPECT_EQ(after.Find(".reloc")->rawPointer, relocations->rawPointer + growth);
             EXPECT_EQ(after.Find(".reloc")->virtualAddress, relocations->virtualAddress + shift);
