@@ -68,7 +68,8 @@ void EndProgramsRunningFrom(const std::string& folder) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return;
-    PROCESSENTRY32 entry = {sizeof(entry)};
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
         HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
                                      entry.th32ProcessID);
@@ -143,19 +144,24 @@ protected:
         RemoveDirectoryA(folder.c_str());
     }
 
+    // Runs the temporary copy with `arguments` to its end: the target becomes
+    // the program, the relaunched target in delete mode removes the temporary
+    // copy, and nothing else is left beside the target.
+    void ExpectWholeCopy(const std::string& arguments, const char* currentFolder = nullptr) {
+        std::vector<char> expected = ReadAll(temporary);
+        Process copy(temporary, arguments, currentFolder);
+        ASSERT_TRUE(copy.Started());
+        EXPECT_EQ(copy.WaitExit(20000), 0);
+        EXPECT_EQ(ReadAll(target), expected);
+        EXPECT_TRUE(WaitUntilGone(temporary, 20000));
+        EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
+    }
+
     std::string folder, temporary, target;
 };
 
 TEST_F(CopyModes, CopyReplacesTargetAndRelaunchDeletesTheTemporaryFile) {
-    std::vector<char> expected = ReadAll(temporary);
-    Process copy(temporary, "-1 " + target);
-    ASSERT_TRUE(copy.Started());
-    EXPECT_EQ(copy.WaitExit(20000), 0);
-    EXPECT_EQ(ReadAll(target), expected);
-    // The relaunched target, in delete mode, removes the temporary copy.
-    EXPECT_TRUE(WaitUntilGone(temporary, 20000));
-    // Nothing else is left beside the target.
-    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
+    ExpectWholeCopy("-1 " + target);
 }
 
 TEST_F(CopyModes, CopyWaitsWhileTheTargetIsInUseAndKillingItChangesNothing) {
@@ -202,17 +208,11 @@ TEST_F(CopyModes, ErrorsThatWaitingCantMendEndTheCopyAtOnce) {
 }
 
 TEST_F(CopyModes, ForwardSlashesSeparateTheTargetsFolders) {
-    std::vector<char> expected = ReadAll(temporary);
     std::string slashed = target;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     // Started in a folder on another file system: a copy staged in the
     // current folder could not be moved over the target.
-    Process copy(temporary, "-1 " + slashed, "Z:\\dev\\shm");
-    ASSERT_TRUE(copy.Started());
-    EXPECT_EQ(copy.WaitExit(20000), 0);
-    EXPECT_EQ(ReadAll(target), expected);
-    EXPECT_TRUE(WaitUntilGone(temporary, 20000));
-    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
+    ExpectWholeCopy("-1 " + slashed, "Z:\\dev\\shm");
 }
 
 // A copy started, then killed at points spread over the time a whole copy
@@ -253,13 +253,8 @@ TEST_F(CopyModes, KillingACopyAtAnyPointLeavesTheTargetWholeAndNoOldStagingFile)
         if (!WaitUntilGone(copyPath, 3000))
             DeleteFileA(copyPath.c_str());
     }
-
-    Process copy(temporary, "-1 " + target);
-    ASSERT_TRUE(copy.Started());
-    EXPECT_EQ(copy.WaitExit(20000), 0);
-    EXPECT_EQ(ReadAll(target), expected);
-    EXPECT_TRUE(WaitUntilGone(temporary, 20000));
-    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
+    // The next copy removes the staging files the killed ones left.
+    ExpectWholeCopy("-1 " + target);
 }
 
 TEST_F(CopyModes, ModeWithoutPathEndsAtOnceAndTouchesNothing) {
