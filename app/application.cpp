@@ -50,8 +50,3 @@ void Application::Tick() {
     if (stage)
         stage->Tick();
 }
-
-void Application::OnHostCommand(const char*) {
-    if (stage)
-        stage->AddPerformer();
-}

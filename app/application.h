@@ -19,7 +19,6 @@ public:
 
     BOOL CreateHostWindow();
     void Tick();
-    void OnHostCommand(const char* commandLine);
 
     // Music (app/music_player.cpp). A null name plays the default tune.
     void PlayMusic(const char* name);

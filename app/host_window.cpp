@@ -46,16 +46,6 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             app->Tick();
         }
         return 0;
-    case WM_USER: {
-        auto memory = reinterpret_cast<HGLOBAL>(lParam);
-        if (auto* text = static_cast<const char*>(GlobalLock(memory))) {
-            if (app)
-                app->OnHostCommand(text);
-            GlobalUnlock(memory);
-        }
-        GlobalFree(memory);
-        return 0;
-    }
     case MM_MCINOTIFY:
         if (app)
             app->StopMusic();

@@ -7,22 +7,20 @@
 
 #include "bench/peimage_timing.h"
 #include "card/exe_image.h"
+#include "card/personal_copy.h"
 
 namespace {
 
 const char kGreeting[] = "Merry Christmas and a happy new year\r\nfrom all of us";
 
+// The card's own save: written beside the target, flushed, read back, checked
+// as loaded and moved into place.
 bool SavePersonalised(const char* own, const char* target) {
     ExeImage image;
-    if (!image.Open(own) || !image.FindResourceData("MSGTEXT", MAKEINTRESOURCEA(101)))
+    if (!image.Open(own) || !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
         return false;
-    image.ReplaceResourceData("MSGTEXT", MAKEINTRESOURCEA(101), kGreeting, sizeof kGreeting - 1);
-    HANDLE file = CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BOOL saved = image.Save(file);
-    CloseHandle(file);
-    return saved && ExeFileHoldsResource(target, "MSGTEXT", MAKEINTRESOURCEA(101), kGreeting, sizeof kGreeting - 1);
+    SetCopyMessage(image, kGreeting);
+    return StoreCopy(image, target, kGreeting) == SafeWriteResult::Replaced;
 }
 
 }  // namespace

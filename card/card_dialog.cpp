@@ -88,12 +88,23 @@ void OpenLinkSpot(HWND window, const LinkSpot& spot) {
     }
 }
 
+// The idle count pauses while the user writes and saves; an attempted save
+// ends the card.
+void SaveCopy(HWND window) {
+    KillTimer(window, kCardIdleTimer);
+    if (SavePersonalisedCopy(card.instance, window) != SaveOutcome::Cancelled) {
+        CloseCardAndApplication(window);
+        return;
+    }
+    SetTimer(window, kCardIdleTimer, kCardIdlePeriod, nullptr);
+}
+
 void OnClick(HWND window, POINT point) {
     // A click restarts the idle second but keeps the count.
     KillTimer(window, kCardIdleTimer);
     SetTimer(window, kCardIdleTimer, kCardIdlePeriod, nullptr);
     if (PtInRect(&kEditArea, point)) {
-        SavePersonalisedCopy(window);
+        SaveCopy(window);
         return;
     }
     if (const LinkSpot* spot = LinkSpotAt(point)) {
@@ -215,14 +226,6 @@ POINT PointFrom(LPARAM lParam) {
 }
 
 }  // namespace
-
-HINSTANCE CardInstance() {
-    return card.instance;
-}
-
-HWND CardHostWindow() {
-    return card.hostWindow;
-}
 
 int ShowCardDialog(HINSTANCE instance, HWND hostWindow, const char* sceneName, const char* characterSetName) {
     card.instance = instance;
@@ -357,7 +360,7 @@ INT_PTR CALLBACK CardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_KEYDOWN:
         if ((GetAsyncKeyState(VK_CONTROL) & 0x8000) &&
             MatchKeySequence(static_cast<int>(wParam)) == kSaveCopySequence) {
-            SavePersonalisedCopy(window);
+            SaveCopy(window);
         }
         return TRUE;
     case WM_COMMAND:

@@ -26,13 +26,8 @@ int ShowCardDialog(HINSTANCE instance, HWND hostWindow, const char* sceneName, c
 INT_PTR CALLBACK CardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Releases what the card holds (safe to call more than once) and ends the
-// dialog with result 1. It does not tell the host window: callers that end
-// the application post WM_CLOSE to CardHostWindow() themselves.
+// dialog with result 1. It does not tell the host window.
 void CloseCardDialog(HWND window);
-
-// The module and the host window the open card was given.
-HINSTANCE CardInstance();
-HWND CardHostWindow();
 
 // Sizes the window so that its client area is clientWidth x clientHeight and
 // centres it on the primary display.

@@ -1,6 +1,6 @@
 // The executable file from which a personalised copy is written: maps the
 // file read-only, lets the caller give one resource new bytes and writes the
-// complete new executable to an open file. The input is never modified.
+// complete new executable into memory. The input is never modified.
 #pragma once
 
 #include <windows.h>
@@ -30,23 +30,20 @@ public:
     // changes nothing.
     void ReplaceResourceData(LPCSTR type, LPCSTR name, const void* data, int size);
 
-    // Writes the new executable to `file` (open, empty, writable; the caller
-    // opens and closes it; an HFILE from OpenFile works as
-    // (HANDLE)(INT_PTR)hfile), then releases the input. FALSE when nothing was
-    // open, the layout can't be written safely, or a write failed: the file
-    // may then hold part of a copy and must be deleted by the caller.
-    BOOL Save(HANDLE file);
+    // Writes the new executable into `copy`, then releases the input. FALSE
+    // when nothing was open or the layout can't be written safely.
+    BOOL Save(MemorySink& copy);
 
 private:
     void Release();
 
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    HANDLE mapping_ = nullptr;
-    const BYTE* view_ = nullptr;
-    std::unique_ptr<ExeRewriter> rewriter_;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE mapping = nullptr;
+    const BYTE* view = nullptr;
+    std::unique_ptr<ExeRewriter> rewriter;
 };
 
-// Reopens a written executable and checks that its first matching resource
-// holds exactly `size` bytes equal to `data`: the last check before a save is
-// reported as done.
+// Loads a written executable as the system's loader maps it and checks that
+// its first matching resource holds exactly `size` bytes equal to `data`: the
+// last check before a save is reported as done.
 BOOL ExeFileHoldsResource(const char* path, LPCSTR type, LPCSTR name, const void* data, DWORD size);

@@ -2,21 +2,12 @@
 
 #include <string.h>
 
-#include "card/card_dialog.h"
+#include "card/exe_image.h"
 #include "card/message_dialog.h"
 #include "card/personal_copy.h"
 #include "card/save_file_dialog.h"
-#include "card/exe_image.h"
 
 namespace {
-
-// The message dialog's time doesn't count toward the card's idle limit.
-MessageText AskMessage(HWND cardWindow) {
-    KillTimer(cardWindow, kCardIdleTimer);
-    MessageText text(ShowMessageDialog(CardInstance(), cardWindow));
-    SetTimer(cardWindow, kCardIdleTimer, kCardIdlePeriod, nullptr);
-    return text;
-}
 
 // FALSE when the path doesn't fit: a cut path would name another file.
 BOOL GetOwnPath(char* path, DWORD size) {
@@ -24,32 +15,39 @@ BOOL GetOwnPath(char* path, DWORD size) {
     return length > 0 && length < size;
 }
 
+// "Couldn't open file." only where the file could not be opened; a copy that
+// failed after that was not written.
+const char* FailureText(SafeWriteResult result) {
+    if (result == SafeWriteResult::CantCreate || result == SafeWriteResult::CantReplace)
+        return "Couldn't open file.";
+    return "The copy could not be written. Your file was left as it was.";
+}
+
 }  // namespace
 
-void SavePersonalisedCopy(HWND cardWindow) {
-    MessageText text = AskMessage(cardWindow);
+SaveOutcome SavePersonalisedCopy(HINSTANCE instance, HWND cardWindow) {
+    MessageText text(ShowMessageDialog(instance, cardWindow));
     if (!text || !*text)
-        return;
+        return SaveOutcome::Cancelled;
 
     char ownPath[MAX_PATH];
     if (!GetOwnPath(ownPath, MAX_PATH - 1))
-        return;
+        return SaveOutcome::Cancelled;
     ExeImage image;
     if (!image.Open(ownPath) || !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
-        return;
+        return SaveOutcome::Cancelled;
 
     char targetPath[MAX_PATH];
     strcpy(targetPath, ownPath);
     if (!AskSaveFileName(cardWindow, targetPath))
-        return;
+        return SaveOutcome::Cancelled;
 
     SetCopyMessage(image, text.get());
-    BOOL saved = IsSamePathIgnoringAsciiCase(targetPath, ownPath)
-                     ? StoreCopyOverRunningExecutable(image, ownPath, text.get())
-                     : StoreCopy(image, targetPath, text.get());
-    if (!saved)
-        MessageBoxA(cardWindow, "Couldn't open file.", "Error", MB_OK);
-
-    CloseCardDialog(cardWindow);
-    PostMessageA(CardHostWindow(), WM_CLOSE, 0, 0);
+    SafeWriteResult stored = IsSamePathIgnoringAsciiCase(targetPath, ownPath)
+                                 ? StoreCopyOverRunningExecutable(image, ownPath, text.get())
+                                 : StoreCopy(image, targetPath, text.get());
+    if (stored == SafeWriteResult::Replaced)
+        return SaveOutcome::Saved;
+    MessageBoxA(cardWindow, FailureText(stored), "Error", MB_OK);
+    return SaveOutcome::Failed;
 }

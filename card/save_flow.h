@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
-// Runs the whole flow inside the card's modal loop. Cancelling any step
-// leaves the card open; once a save was attempted the card closes and the
-// application ends, after an "Error" box when the copy was not saved.
-void SavePersonalisedCopy(HWND cardWindow);
+enum class SaveOutcome {
+    Cancelled,  // the user cancelled a step, or there was nothing to copy
+    Saved,      // the copy is in place, or its relaunch has started
+    Failed,     // nothing was saved; the user has been told in an "Error" box
+};
+
+// Runs the whole flow inside the card's modal loop. The card decides what
+// follows: it stays open after Cancelled and ends after an attempted save.
+SaveOutcome SavePersonalisedCopy(HINSTANCE instance, HWND cardWindow);

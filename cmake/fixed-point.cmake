@@ -59,10 +59,12 @@ function(cardling_host_personaliser out_var)
     ${PROJECT_SOURCE_DIR}/tools/personalise/arguments_posix.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/command_line.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/windows_1252.cpp
+    ${PROJECT_SOURCE_DIR}/tools/personalise/safe_write_posix.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/main.cpp)
   if(NOT TARGET cardling_host_personalise)
     find_program(CARDLING_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
-    file(GLOB headers ${PROJECT_SOURCE_DIR}/peimage/*.h ${PROJECT_SOURCE_DIR}/tools/personalise/*.h)
+    file(GLOB headers ${PROJECT_SOURCE_DIR}/peimage/*.h ${PROJECT_SOURCE_DIR}/tools/personalise/*.h
+      ${PROJECT_SOURCE_DIR}/card/safe_write.h)
     add_custom_command(OUTPUT ${program}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
       COMMAND ${CARDLING_HOST_CXX} -std=c++17 -O2 -I${PROJECT_SOURCE_DIR}

@@ -1,10 +1,27 @@
 // Writes the peimage fuzzer's seed files: small executables in the layouts
-// the rewriter accepts, each followed by the two length bytes.
+// the rewriter accepts and the files crafted for each of its guards, each
+// followed by the two length bytes.
 
 #include <cstdio>
 #include <string>
 
+#include "tests/peimage/guard_cases.h"
 #include "tests/peimage/pe_builder.h"
+
+namespace {
+
+bool WriteSeed(const char* folder, int index, std::vector<uint8_t> bytes, uint8_t length) {
+    bytes.push_back(0);
+    bytes.push_back(length);
+    std::string path = std::string(folder) + "/seed" + std::to_string(index) + ".exe";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -24,15 +41,14 @@ int main(int argc, char** argv) {
     const PeBuildOptions* layouts[] = {&windres, &levelOrder, &pages};
     int index = 0;
     for (const PeBuildOptions* options : layouts) {
-        std::vector<uint8_t> bytes = BuildPe(resources, *options).bytes;
-        bytes.push_back(0);
-        bytes.push_back(static_cast<uint8_t>(200 + index));
-        std::string path = std::string(argv[1]) + "/seed" + std::to_string(index++) + ".exe";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
+        if (!WriteSeed(argv[1], index, BuildPe(resources, *options).bytes, static_cast<uint8_t>(200 + index)))
             return 1;
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        ++index;
+    }
+    // Files each one step from a guard's refusal.
+    for (const GuardCase& c : GuardCases()) {
+        if (!WriteSeed(argv[1], index++, c.file, 255))
+            return 1;
     }
     return 0;
 }

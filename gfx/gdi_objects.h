@@ -6,29 +6,29 @@
 // A memory DC compatible with `like`, holding `bitmap` until it is deleted.
 class MemoryDc {
 public:
-    MemoryDc(HDC like, HBITMAP bitmap) : dc_(CreateCompatibleDC(like)), initial_(SelectObject(dc_, bitmap)) {}
+    MemoryDc(HDC like, HBITMAP bitmap) : dc(CreateCompatibleDC(like)), initial(SelectObject(dc, bitmap)) {}
     ~MemoryDc() {
-        SelectObject(dc_, initial_);
-        DeleteDC(dc_);
+        SelectObject(dc, initial);
+        DeleteDC(dc);
     }
     MemoryDc(const MemoryDc&) = delete;
     MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC get() const { return dc_; }
+    HDC get() const { return dc; }
 
 private:
-    HDC dc_;
-    HGDIOBJ initial_;
+    HDC dc;
+    HGDIOBJ initial;
 };
 
 // A work bitmap made and deleted within one drawing call.
 class WorkBitmap {
 public:
-    explicit WorkBitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
-    ~WorkBitmap() { DeleteObject(bitmap_); }
+    explicit WorkBitmap(HBITMAP owned) : bitmap(owned) {}
+    ~WorkBitmap() { DeleteObject(bitmap); }
     WorkBitmap(const WorkBitmap&) = delete;
     WorkBitmap& operator=(const WorkBitmap&) = delete;
-    HBITMAP get() const { return bitmap_; }
+    HBITMAP get() const { return bitmap; }
 
 private:
-    HBITMAP bitmap_;
+    HBITMAP bitmap;
 };

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Read-only bytes owned by someone else (a mapped file, a buffer).
@@ -26,10 +27,11 @@ public:
 // Collects everything written, for checking a copy before it is stored.
 class MemorySink : public ByteSink {
 public:
-    bool Write(const void* bytes, size_t count) override;
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
-    ByteView View() const { return {bytes_.data(), bytes_.size()}; }
+    bool Write(const void* data, size_t count) override;
+    const std::vector<uint8_t>& Bytes() const { return bytes; }
+    ByteView View() const { return {bytes.data(), bytes.size()}; }
+    std::vector<uint8_t> TakeBytes() { return std::move(bytes); }
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> bytes;
 };

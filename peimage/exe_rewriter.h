@@ -14,15 +14,15 @@
 
 class ExeRewriter {
 public:
-    // Reads the headers and the resource tree of `file`, which must stay valid
+    // Reads the headers and the resource tree of `input`, which must stay valid
     // while this object lives. False, with the reason in Error(), for anything
     // that can't be rewritten safely.
-    bool Open(ByteView file);
+    bool Open(ByteView input);
     // Reads only the headers and the resource tree, for looking resources up
     // in any PE32 file, also one that Open refuses (signed, with an overlay).
-    bool OpenForReading(ByteView file);
+    bool OpenForReading(ByteView input);
     // Why Open or Write last failed, a fixed text; empty after a good Open.
-    const char* Error() const { return error_; }
+    const char* Error() const { return error; }
 
     // The stored bytes of the first matching resource, or null (also when
     // they lie outside the resource section).
@@ -50,23 +50,23 @@ private:
     bool ComputeLayout(Layout* layout);
     bool WriteHeaders(ByteSink& sink, const Layout& layout) const;
 
-    ByteView file_;
-    const char* error_ = "";
-    std::unique_ptr<ResourceDirectory> root_;
-    uint32_t peOffset_ = 0;
-    uint32_t optionalHeader_ = 0;
-    uint32_t sectionTable_ = 0;
-    uint16_t sectionCount_ = 0;
-    uint32_t directoryCount_ = 0;
-    int resourceSection_ = -1;
-    uint32_t resourceRva_ = 0;
-    uint32_t resourceFileOffset_ = 0;
-    uint32_t resourceRawSize_ = 0;
-    uint32_t resourceVirtualSize_ = 0;
-    uint32_t fileAlignment_ = 0;
-    uint32_t sectionAlignment_ = 0;
-    uint64_t originalDataTotal_ = 0;
-    uint32_t directorySize_ = 0;
+    ByteView file;
+    const char* error = "";
+    std::unique_ptr<ResourceDirectory> root;
+    uint32_t peOffset = 0;
+    uint32_t optionalHeader = 0;
+    uint32_t sectionTable = 0;
+    uint16_t sectionCount = 0;
+    uint32_t directoryCount = 0;
+    int resourceSection = -1;
+    uint32_t resourceRva = 0;
+    uint32_t resourceFileOffset = 0;
+    uint32_t resourceRawSize = 0;
+    uint32_t resourceVirtualSize = 0;
+    uint32_t fileAlignment = 0;
+    uint32_t sectionAlignment = 0;
+    uint64_t originalDataTotal = 0;
+    uint32_t directorySize = 0;
 };
 
 // True when `file` parses and its first matching resource holds exactly

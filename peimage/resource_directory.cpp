@@ -86,17 +86,17 @@ std::unique_ptr<ResourceDirectory> ResourceDirectory::BuildRoot(ByteView directo
         *error = state.error ? state.error : kOverlap;
         return nullptr;
     }
-    root->structuresEnd_ = state.structuresEnd;
+    root->structuresEnd = state.structuresEnd;
     return root;
 }
 
-bool ResourceDirectory::Build(ByteView base, uint32_t tableOffset, int level, ResourceBuildState* state) {
-    if (level > kDeepestLevel)
+bool ResourceDirectory::Build(ByteView base, uint32_t tableOffset, int depth, ResourceBuildState* state) {
+    if (depth > kDeepestLevel)
         return state->Fail("the resource directory has more than three levels");
     if (!base.Holds(tableOffset, kResourceTableHeaderSize))
         return state->Fail("a resource table lies outside the resource section");
     const uint8_t* table = base.data + tableOffset;
-    level_ = level;
+    level = depth;
     uint32_t count = static_cast<uint32_t>(ReadU16(table + 12)) + ReadU16(table + 14);
     uint64_t tableSize = kResourceTableHeaderSize + static_cast<uint64_t>(count) * kResourceEntrySize;
     if (!base.Holds(tableOffset, tableSize))
@@ -124,11 +124,11 @@ bool ResourceDirectory::Build(ByteView base, uint32_t tableOffset, int level, Re
                 entry->nameText[u] = ToWindows1252(ReadU16(base.data + nameOffset + 2 + 2 * u));
         }
         ResourceEntry* placed = entry.get();
-        entries_.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
         uint32_t target = placed->offsetField & ~kResourceHighBit;
         if (placed->offsetField & kResourceHighBit) {
             placed->subdirectory = std::make_unique<ResourceDirectory>();
-            if (!placed->subdirectory->Build(base, target, level + 1, state))
+            if (!placed->subdirectory->Build(base, target, depth + 1, state))
                 return false;
             continue;
         }
@@ -150,13 +150,13 @@ ResourceData* ResourceDirectory::FindData(const char* type, const char* name) co
 }
 
 ResourceData* ResourceDirectory::FindIn(const char* type, const char* name) const {
-    for (const auto& entry : entries_) {
-        if (level_ >= kDeepestLevel) {
+    for (const auto& entry : entries) {
+        if (level >= kDeepestLevel) {
             if (entry->data)
                 return entry->data.get();
             continue;
         }
-        if (!entry->Matches(level_ == 0 ? type : name) || !entry->subdirectory)
+        if (!entry->Matches(level == 0 ? type : name) || !entry->subdirectory)
             continue;
         if (ResourceData* found = entry->subdirectory->FindIn(type, name))
             return found;
@@ -165,7 +165,7 @@ ResourceData* ResourceDirectory::FindIn(const char* type, const char* name) cons
 }
 
 void ResourceDirectory::CollectData(std::vector<ResourceData*>* items) const {
-    for (const auto& entry : entries_) {
+    for (const auto& entry : entries) {
         if (entry->data)
             items->push_back(entry->data.get());
         if (entry->subdirectory)
@@ -202,12 +202,17 @@ bool ResourceDirectory::CheckDataPacking(uint32_t resourceRva, uint32_t sectionS
         return a->stored[ResourceData::kRva] < b->stored[ResourceData::kRva];
     });
     uint64_t expected = items.front()->stored[ResourceData::kRva];
-    if (expected < resourceRva + structuresEnd_) {
+    if (expected < resourceRva + structuresEnd) {
         *error = "resource data overlaps the resource directory";
         return false;
     }
     for (const ResourceData* item : items) {
-        if (item->stored[ResourceData::kRva] != expected || item->AlignedSize() == 0) {
+        // An empty item would share its address with the next one.
+        if (item->AlignedSize() == 0) {
+            *error = "a resource data item is empty";
+            return false;
+        }
+        if (item->stored[ResourceData::kRva] != expected) {
             *error = "resource data is not packed on 8-byte steps";
             return false;
         }

@@ -63,7 +63,7 @@ public:
 
     // Builds this table from `tableOffset` of `base` and, recursively,
     // everything below it.
-    bool Build(ByteView base, uint32_t tableOffset, int level, struct ResourceBuildState* state);
+    bool Build(ByteView base, uint32_t tableOffset, int depth, struct ResourceBuildState* state);
 
     // Checks what the rewriter relies on: the data items lie back to back in
     // RVA order on 8-byte steps, after every table, name and data entry, and
@@ -93,9 +93,9 @@ private:
     ResourceData* FindIn(const char* type, const char* name) const;
     void CollectData(std::vector<ResourceData*>* items) const;
 
-    int level_ = 0;
-    std::vector<std::unique_ptr<ResourceEntry>> entries_;
-    uint64_t structuresEnd_ = 0;  // root: end of the last table, name or data entry
+    int level = 0;
+    std::vector<std::unique_ptr<ResourceEntry>> entries;
+    uint64_t structuresEnd = 0;  // root: end of the last table, name or data entry
 };
 
 // The filler written after replaced data and at the end of the section.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -59,38 +61,65 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     return names;
 }
 
+// Ends every process whose program lies in `folder`. Under Wine a process
+// killed while it starts another can leave that one hanging in its start-up,
+// holding its executable.
+void EndProgramsRunningFrom(const std::string& folder) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                     entry.th32ProcessID);
+        if (!process)
+            continue;
+        char image[MAX_PATH];
+        DWORD size = sizeof(image);
+        if (QueryFullProcessImageNameA(process, 0, image, &size) &&
+            _strnicmp(image, folder.c_str(), folder.size()) == 0) {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 5000);
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+}
+
 class Process {
 public:
-    explicit Process(const std::string& program, const std::string& arguments) {
+    explicit Process(const std::string& program, const std::string& arguments, const char* currentFolder = nullptr) {
         std::string line = "\"" + program + "\" " + arguments;
         STARTUPINFOA si = {sizeof(si)};
-        started_ = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_);
-        if (started_)
-            CloseHandle(info_.hThread);
+        started =
+            CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder, &si, &info);
+        if (started)
+            CloseHandle(info.hThread);
     }
     ~Process() {
-        if (started_) {
-            TerminateProcess(info_.hProcess, 1);
-            CloseHandle(info_.hProcess);
+        if (started) {
+            TerminateProcess(info.hProcess, 1);
+            CloseHandle(info.hProcess);
         }
     }
-    bool Started() const { return started_; }
+    bool Started() const { return started; }
     // Exit code, or -1 when still running after `ms`.
     long WaitExit(DWORD ms) {
-        if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(info.hProcess, ms) != WAIT_OBJECT_0)
             return -1;
         DWORD code = 0;
-        GetExitCodeProcess(info_.hProcess, &code);
+        GetExitCodeProcess(info.hProcess, &code);
         return static_cast<long>(code);
     }
     void Kill() {
-        TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, 5000);
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 5000);
     }
 
 private:
-    PROCESS_INFORMATION info_ = {};
-    BOOL started_ = FALSE;
+    PROCESS_INFORMATION info = {};
+    BOOL started = FALSE;
 };
 
 class CopyModes : public ::testing::Test {
@@ -98,79 +127,151 @@ protected:
     void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(sizeof(temp), temp);
-        folder_ = std::string(temp) + "copy modes " + std::to_string(GetCurrentProcessId()) + " " +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
-        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
-        temporary_ = folder_ + "relaunch copy.tmp";
-        ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), temporary_.c_str(), FALSE)) << g_cardExe;
-        target_ = folder_ + "My Card.exe";
-        WriteAll(target_, "the card as it was before");
+        folder = std::string(temp) + "copy modes " + std::to_string(GetCurrentProcessId()) + " " +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
+        // Process ids come round again in a new Wine session: an earlier run
+        // may have left this folder behind.
+        TearDown();
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        temporary = folder + "relaunch copy.tmp";
+        ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), temporary.c_str(), FALSE)) << g_cardExe;
+        target = folder + "My Card.exe";
+        WriteAll(target, "the card as it was before");
     }
     void TearDown() override {
-        for (const std::string& name : ListFolder(folder_))
-            DeleteFileA((folder_ + name).c_str());
-        RemoveDirectoryA(folder_.c_str());
+        for (const std::string& name : ListFolder(folder))
+            DeleteFileA((folder + name).c_str());
+        RemoveDirectoryA(folder.c_str());
     }
 
-    std::string folder_, temporary_, target_;
+    // Runs the temporary copy with `arguments` to its end: the target becomes
+    // the program, the relaunched target in delete mode removes the temporary
+    // copy, and nothing else is left beside the target.
+    void ExpectWholeCopy(const std::string& arguments, const char* currentFolder = nullptr) {
+        std::vector<char> expected = ReadAll(temporary);
+        Process copy(temporary, arguments, currentFolder);
+        ASSERT_TRUE(copy.Started());
+        EXPECT_EQ(copy.WaitExit(20000), 0);
+        EXPECT_EQ(ReadAll(target), expected);
+        EXPECT_TRUE(WaitUntilGone(temporary, 20000));
+        EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
+    }
+
+    std::string folder, temporary, target;
 };
 
 TEST_F(CopyModes, CopyReplacesTargetAndRelaunchDeletesTheTemporaryFile) {
-    std::vector<char> expected = ReadAll(temporary_);
-    Process copy(temporary_, "-1 " + target_);
-    ASSERT_TRUE(copy.Started());
-    EXPECT_EQ(copy.WaitExit(20000), 0);
-    EXPECT_EQ(ReadAll(target_), expected);
-    // The relaunched target, in delete mode, removes the temporary copy.
-    EXPECT_TRUE(WaitUntilGone(temporary_, 20000));
-    // Nothing else is left beside the target.
-    EXPECT_EQ(ListFolder(folder_), std::vector<std::string>{"My Card.exe"});
+    ExpectWholeCopy("-1 " + target);
 }
 
 TEST_F(CopyModes, CopyWaitsWhileTheTargetIsInUseAndKillingItChangesNothing) {
     // An open handle without write sharing stands for the running executable.
-    HANDLE running = CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE running = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
     {
-        Process copy(temporary_, "-1 " + target_);
+        Process copy(temporary, "-1 " + target);
         ASSERT_TRUE(copy.Started());
         EXPECT_EQ(copy.WaitExit(1500), -1) << "the copy must wait for the target";
         copy.Kill();
     }
     CloseHandle(running);
-    std::vector<char> bytes = ReadAll(target_);
+    std::vector<char> bytes = ReadAll(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the card as it was before");
-    EXPECT_TRUE(Exists(temporary_));
+    EXPECT_TRUE(Exists(temporary));
 }
 
 TEST_F(CopyModes, CopyFinishesOnceTheTargetIsReleased) {
-    std::vector<char> expected = ReadAll(temporary_);
-    HANDLE running = CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::vector<char> expected = ReadAll(temporary);
+    HANDLE running = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(running, INVALID_HANDLE_VALUE);
-    Process copy(temporary_, "-1 " + target_);
+    Process copy(temporary, "-1 " + target);
     ASSERT_TRUE(copy.Started());
     EXPECT_EQ(copy.WaitExit(800), -1);
     CloseHandle(running);
     EXPECT_EQ(copy.WaitExit(20000), 0);
-    EXPECT_EQ(ReadAll(target_), expected);
-    EXPECT_TRUE(WaitUntilGone(temporary_, 20000));
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_TRUE(WaitUntilGone(temporary, 20000));
+}
+
+TEST_F(CopyModes, ErrorsThatWaitingCantMendEndTheCopyAtOnce) {
+    const std::string targets[] = {folder + "missing folder\\My Card.exe", folder + "in?valid.exe"};
+    for (const std::string& unreachable : targets) {
+        DWORD start = GetTickCount();
+        Process copy(temporary, "-1 " + unreachable);
+        ASSERT_TRUE(copy.Started());
+        EXPECT_EQ(copy.WaitExit(10000), 0) << unreachable;
+        EXPECT_LT(GetTickCount() - start, 10000u) << unreachable;
+    }
+    std::vector<std::string> names = ListFolder(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"My Card.exe", "relaunch copy.tmp"}));
+}
+
+TEST_F(CopyModes, ForwardSlashesSeparateTheTargetsFolders) {
+    std::string slashed = target;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    // Started in a folder on another file system: a copy staged in the
+    // current folder could not be moved over the target.
+    ExpectWholeCopy("-1 " + slashed, "Z:\\dev\\shm");
+}
+
+// A copy started, then killed at points spread over the time a whole copy
+// takes.
+TEST_F(CopyModes, KillingACopyAtAnyPointLeavesTheTargetWholeAndNoOldStagingFile) {
+    std::vector<char> before = ReadAll(target);
+    std::vector<char> expected = ReadAll(temporary);
+    // What a copy killed in an earlier session left: its staging file, named
+    // after a process that has ended.
+    WriteAll(target + ".7ffffff0-0.partial", "half a copy");
+    // A whole copy elsewhere, timed; its relaunch deletes its temporary copy.
+    std::string timing = folder + "timing.tmp";
+    ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), timing.c_str(), FALSE));
+    DWORD start = GetTickCount();
+    {
+        Process timed(timing, "-1 " + folder + "timing.exe");
+        ASSERT_EQ(timed.WaitExit(20000), 0);
+    }
+    DWORD whole = GetTickCount() - start;
+    WaitUntilGone(timing, 20000);
+    DeleteFileA((folder + "timing.exe").c_str());
+    std::vector<std::string> copies;
+    for (DWORD step = 0; step < 6; ++step) {
+        // Each run its own temporary copy: one that finishes relaunches the
+        // target, which deletes it.
+        std::string copyPath = folder + "copy " + std::to_string(step) + ".tmp";
+        ASSERT_TRUE(CopyFileA(g_cardExe.c_str(), copyPath.c_str(), FALSE));
+        copies.push_back(copyPath);
+        Process copy(copyPath, "-1 " + target);
+        ASSERT_TRUE(copy.Started());
+        Sleep(whole * step / 5);
+        copy.Kill();
+        std::vector<char> now = ReadAll(target);
+        EXPECT_TRUE(now == before || now == expected) << "killed at step " << step << ": " << now.size() << " bytes";
+    }
+    EndProgramsRunningFrom(folder);
+    for (const std::string& copyPath : copies) {
+        if (!WaitUntilGone(copyPath, 3000))
+            DeleteFileA(copyPath.c_str());
+    }
+    // The next copy removes the staging files the killed ones left.
+    ExpectWholeCopy("-1 " + target);
 }
 
 TEST_F(CopyModes, ModeWithoutPathEndsAtOnceAndTouchesNothing) {
     for (const char* arguments : {"-1", "-2", "-1 ", "-2 "}) {
-        Process run(temporary_, arguments);
+        Process run(temporary, arguments);
         ASSERT_TRUE(run.Started());
         EXPECT_EQ(run.WaitExit(5000), 0) << arguments;
     }
-    std::vector<std::string> names = ListFolder(folder_);
+    std::vector<std::string> names = ListFolder(folder);
     EXPECT_EQ(names.size(), 2u);
-    std::vector<char> bytes = ReadAll(target_);
+    std::vector<char> bytes = ReadAll(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the card as it was before");
 }
 
 TEST_F(CopyModes, DeleteOfAMissingFileEndsPromptly) {
     DWORD start = GetTickCount();
-    Process run(temporary_, "-2 " + folder_ + "no such file.tmp");
+    Process run(temporary, "-2 " + folder + "no such file.tmp");
     ASSERT_TRUE(run.Started());
     EXPECT_EQ(run.WaitExit(5000), 0);
     EXPECT_LT(GetTickCount() - start, 5000u);

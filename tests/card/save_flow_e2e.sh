@@ -14,6 +14,9 @@
 #      dialog leave the card open and write nothing.
 #   5. The running executable under its short 8.3 name can't be written while
 #      it runs: "Error" is shown, the program ends, the executable is kept.
+#   6. Over an earlier file on a drive too small for the copy (a small tmpfs
+#      mapped as drive Q:): "Error" is shown, the earlier file is kept byte for
+#      byte and nothing is left beside it.
 # Runs inside scripts/wine-rig (DISPLAY and WINEPREFIX set).
 set -uo pipefail
 
@@ -29,10 +32,16 @@ started_pids=()
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
+full_drive=""
 cleanup() {
   for pid in "${started_pids[@]}"; do
     kill "$pid" 2>/dev/null
   done
+  if [ -n "$full_drive" ]; then
+    rm -f "$WINEPREFIX/dosdevices/q:"
+    umount "$full_drive" 2>/dev/null
+    rmdir "$full_drive" 2>/dev/null
+  fi
 }
 trap cleanup EXIT
 
@@ -319,6 +328,33 @@ if [ "$short" != "$(windows_path "$exe")" ] && open_card "$class" && enter_messa
   [ -z "$(new_temp_files)" ] && pass "short name: no temporary file" || fail "short name: left in the temporary folder: $(new_temp_files | tr '\n' ' ')"
 else
   fail "short name: could not reach the save-file dialog with a short name ($short)"
+fi
+
+# --- 6. over an earlier file on a full drive ---------------------------------
+cp "$source_exe" "$exe"
+full_drive=$(mktemp -d)
+if mount -t tmpfs -o size=64k tmpfs "$full_drive" && ln -sfn "$full_drive" "$WINEPREFIX/dosdevices/q:"; then
+  printf 'the earlier card, kept' >"$full_drive/earlier.exe"
+  earlier_sum=$(sha256sum <"$full_drive/earlier.exe")
+  start_program "$exe"
+  if open_card "$class" && enter_message; then
+    type_file_name 'Q:\earlier.exe'
+    xdotool key Return
+    confirm_replace
+    if [ -n "$(find_window "Error" 15)" ]; then
+      pass "full drive: the \"Error\" box is shown"
+      xdotool key Return
+    else
+      fail "full drive: no \"Error\" box"
+    fi
+    if wait_until 30 process_gone "$program_pid"; then pass "full drive: the program ended"; else fail "full drive: the program still runs"; fi
+    [ "$(sha256sum <"$full_drive/earlier.exe")" = "$earlier_sum" ] && pass "full drive: the earlier file is kept byte for byte" || fail "full drive: the earlier file changed"
+    [ "$(ls "$full_drive")" = "earlier.exe" ] && pass "full drive: nothing left beside it" || fail "full drive: left on the drive: $(ls "$full_drive" | tr '\n' ' ')"
+  else
+    fail "full drive: could not reach the save-file dialog"
+  fi
+else
+  fail "full drive: could not mount a small drive"
 fi
 
 if ((failures)); then

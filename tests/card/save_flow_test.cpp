@@ -27,14 +27,14 @@ public:
     explicit ScratchFolder(const std::string& name) {
         char temp[MAX_PATH];
         GetTempPathA(sizeof(temp), temp);
-        path_ = std::string(temp) + name;
+        path = std::string(temp) + name;
         Remove();
-        CreateDirectoryA(path_.c_str(), nullptr);
+        CreateDirectoryA(path.c_str(), nullptr);
     }
     ~ScratchFolder() { Remove(); }
 
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "\\" + name; }
 
 private:
     void Remove() const {
@@ -44,17 +44,17 @@ private:
         GetTempPathA(sizeof(temp), temp);
         SetCurrentDirectoryA(temp);
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
                 DeleteFileA(File(found.cFileName).c_str());
             } while (FindNextFileA(search, &found));
             FindClose(search);
         }
-        RemoveDirectoryA(path_.c_str());
+        RemoveDirectoryA(path.c_str());
     }
 
-    std::string path_;
+    std::string path;
 };
 
 bool FileExists(const std::string& path) {
@@ -131,7 +131,7 @@ TEST(StoreCopy, WritesARunnableCopyThatHoldsTheNewGreeting) {
         std::string target = folder.File("greeting.exe");
         ImageWithMessage copy(message.c_str());
         ASSERT_TRUE(copy.opened);
-        ASSERT_TRUE(StoreCopy(copy.image, target.c_str(), message.c_str())) << message;
+        ASSERT_EQ(StoreCopy(copy.image, target.c_str(), message.c_str()), SafeWriteResult::Replaced) << message;
         EXPECT_EQ(GreetingOf(target), message);
         // The copy starts; with this filter it runs no test and exits at once.
         EXPECT_EQ(RunAndWait("\"" + target + "\" --gtest_filter=-*"), 0u) << message;
@@ -141,9 +141,25 @@ TEST(StoreCopy, WritesARunnableCopyThatHoldsTheNewGreeting) {
 TEST(StoreCopy, KeepsAFileNameWithoutExtensionAsGiven) {
     ScratchFolder folder("save_flow_plain_name");
     ImageWithMessage copy("plain");
-    ASSERT_TRUE(StoreCopy(copy.image, folder.File("greeting").c_str(), "plain"));
+    ASSERT_EQ(StoreCopy(copy.image, folder.File("greeting").c_str(), "plain"), SafeWriteResult::Replaced);
     EXPECT_TRUE(FileExists(folder.File("greeting")));
     EXPECT_FALSE(FileExists(folder.File("greeting.exe")));
+}
+
+// Names of the files in `folder`, without . and ..
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(StoreCopy, LeavesATargetAloneThatCantBeOpened) {
@@ -154,14 +170,33 @@ TEST(StoreCopy, LeavesATargetAloneThatCantBeOpened) {
     HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
-    const std::string targets[] = {locked, folder.File("missing folder\\copy.exe")};
-    for (const std::string& target : targets) {
+    const struct {
+        std::string target;
+        SafeWriteResult result;
+    } cases[] = {{locked, SafeWriteResult::CantReplace},
+                 {folder.File("missing folder\\copy.exe"), SafeWriteResult::CantCreate}};
+    for (const auto& c : cases) {
         ImageWithMessage copy("not written");
-        EXPECT_FALSE(StoreCopy(copy.image, target.c_str(), "not written")) << target;
+        EXPECT_EQ(StoreCopy(copy.image, c.target.c_str(), "not written"), c.result) << c.target;
     }
     CloseHandle(holder);
     EXPECT_EQ(ReadFileBytes(locked), "someone else's file");
-    EXPECT_FALSE(FileExists(folder.File("missing folder")));
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"locked.exe"});
+}
+
+// A save that fails after the target was opened leaves the user's earlier
+// file as it was, and nothing beside it.
+TEST(StoreCopy, KeepsTheEarlierFileWhenTheRewriterRefuses) {
+    ScratchFolder folder("save_flow_refused");
+    std::string earlier = folder.File("earlier.exe");
+    WriteFileBytes(earlier, "the user's earlier card");
+    std::string notAnExecutable = folder.File("notes.txt");
+    WriteFileBytes(notAnExecutable, "no executable here");
+    ImageWithMessage copy("refused", notAnExecutable);
+    ASSERT_FALSE(copy.opened);
+    EXPECT_EQ(StoreCopy(copy.image, earlier.c_str(), "refused"), SafeWriteResult::Refused);
+    EXPECT_EQ(ReadFileBytes(earlier), "the user's earlier card");
+    EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"earlier.exe", "notes.txt"}));
 }
 
 int CountFiles(const std::string& folder) {
@@ -192,14 +227,23 @@ TEST(StoreCopy, LeavesNoPartialCopyWhenWritesFail) {
     std::string target = folder.File("partial.exe");
     ImageWithMessage copy("lost");
     ASSERT_TRUE(copy.opened);
-    EXPECT_FALSE(StoreCopy(copy.image, target.c_str(), "lost"));
+    EXPECT_EQ(StoreCopy(copy.image, target.c_str(), "lost"), SafeWriteResult::WriteFailed);
     EXPECT_FALSE(FileExists(target));
+
+    // Over an existing file: the user's earlier file stays byte for byte.
+    std::string earlier = folder.File("earlier.exe");
+    WriteFileBytes(earlier, "the user's earlier card");
+    ImageWithMessage overEarlier("lost");
+    ASSERT_TRUE(overEarlier.opened);
+    EXPECT_EQ(StoreCopy(overEarlier.image, earlier.c_str(), "lost"), SafeWriteResult::WriteFailed);
+    EXPECT_EQ(ReadFileBytes(earlier), "the user's earlier card");
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"earlier.exe"});
 
     // Over the running executable: the temporary copy goes away, nothing starts.
     int tempFiles = CountFiles(TempFolder());
     ImageWithMessage overSelf("lost");
     ASSERT_TRUE(overSelf.opened);
-    EXPECT_FALSE(StoreCopyOverRunningExecutable(overSelf.image, target.c_str(), "lost"));
+    EXPECT_EQ(StoreCopyOverRunningExecutable(overSelf.image, target.c_str(), "lost"), SafeWriteResult::WriteFailed);
     EXPECT_EQ(CountFiles(TempFolder()), tempFiles);
 }
 
@@ -207,16 +251,16 @@ TEST(StoreCopy, LeavesNoPartialCopyWhenWritesFail) {
 class TempFolderOverride {
 public:
     explicit TempFolderOverride(const std::string& folder) {
-        char old[MAX_PATH] = {};
-        hadOld_ = GetEnvironmentVariableA("TMP", old, sizeof(old)) > 0;
-        old_ = old;
+        char saved[MAX_PATH] = {};
+        hadOld = GetEnvironmentVariableA("TMP", saved, sizeof(saved)) > 0;
+        old = saved;
         SetEnvironmentVariableA("TMP", (folder + "\\").c_str());
     }
-    ~TempFolderOverride() { SetEnvironmentVariableA("TMP", hadOld_ ? old_.c_str() : nullptr); }
+    ~TempFolderOverride() { SetEnvironmentVariableA("TMP", hadOld ? old.c_str() : nullptr); }
 
 private:
-    bool hadOld_ = false;
-    std::string old_;
+    bool hadOld = false;
+    std::string old;
 };
 
 // The built program, whose copy modes the relaunch runs.
@@ -253,7 +297,7 @@ TEST(StoreCopyOverRunningExecutable, RelaunchReplacesTheTargetThroughAQuotedTemp
     ASSERT_TRUE(copy.opened);
     {
         TempFolderOverride override(temp.Path());
-        ASSERT_TRUE(StoreCopyOverRunningExecutable(copy.image, target.c_str(), "relaunched"));
+        ASSERT_EQ(StoreCopyOverRunningExecutable(copy.image, target.c_str(), "relaunched"), SafeWriteResult::Replaced);
     }
     EXPECT_TRUE(WaitFor([&] { return GreetingOf(target) == "relaunched"; }, 30000)) << GreetingOf(target);
     // The target, started in delete mode, removes the temporary copy.
@@ -264,7 +308,8 @@ TEST(StoreCopyOverRunningExecutable, RelaunchReplacesTheTargetThroughAQuotedTemp
 TEST(StoreCopyOverRunningExecutable, StartsNothingWhenTheCommandWouldNotFit) {
     ScratchFolder folder("save_flow_long");
     // A temporary folder path of 244 characters and an own path of 258: with
-    // the quotes and " -1 " the command needs more than its 512 bytes.
+    // the quotes and " -1 " the command needs more than its 512 bytes, and the
+    // staging name beside the temporary file is already too long.
     std::string longTemp = folder.Path();
     while (longTemp.size() < 244) {
         longTemp += "\\" + std::string(std::min<size_t>(60, 243 - longTemp.size()), 'd');
@@ -278,7 +323,7 @@ TEST(StoreCopyOverRunningExecutable, StartsNothingWhenTheCommandWouldNotFit) {
     ASSERT_TRUE(copy.opened);
     {
         TempFolderOverride override(longTemp);
-        EXPECT_FALSE(StoreCopyOverRunningExecutable(copy.image, ownPath.c_str(), "too long"));
+        EXPECT_NE(StoreCopyOverRunningExecutable(copy.image, ownPath.c_str(), "too long"), SafeWriteResult::Replaced);
     }
     EXPECT_EQ(CountFiles(longTemp), 2);  // . and ..: the temporary copy is gone
     EXPECT_FALSE(FileExists(ownPath));

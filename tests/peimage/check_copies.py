@@ -12,6 +12,7 @@
 Runs inside scripts/wine-rig, which provides `wine`.
 """
 import argparse
+import glob
 import os
 import random
 import struct
@@ -98,6 +99,10 @@ def check_copy(label, copy_path, original_path, message):
     expect(opt.SizeOfInitializedData - before.SizeOfInitializedData ==
            rsrc.SizeOfRawData - orsrc.SizeOfRawData, label + ': SizeOfInitializedData')
     expect(rsrc.SizeOfRawData == align_up(rsrc.Misc_VirtualSize, fa), label + ': .rsrc raw size')
+    # A file without a checksum keeps none; any other carries the right one.
+    expected_checksum = 0 if before.CheckSum == 0 else pe.generate_checksum()
+    expect(opt.CheckSum == expected_checksum,
+           label + ': checksum %#x, expected %#x' % (opt.CheckSum, expected_checksum))
 
     # Every data directory still points at the same place of its section.
     for d, od in zip(opt.DATA_DIRECTORY, before.DATA_DIRECTORY):
@@ -115,7 +120,7 @@ def check_copy(label, copy_path, original_path, message):
            before.DATA_DIRECTORY[2].Size - orsrc.Misc_VirtualSize, label + ': resource size')
 
     # Other header fields unchanged.
-    changing = {'SizeOfImage', 'SizeOfInitializedData'}
+    changing = {'SizeOfImage', 'SizeOfInitializedData', 'CheckSum'}
     for field in before.__keys__:
         key = field[0]
         if key not in changing:
@@ -226,6 +231,52 @@ def bad_inputs(fixture):
     ]
 
 
+def check_inputs_are_bounded(build, command, work):
+    """Inputs over the limit are refused before they fill memory."""
+    huge = os.path.join(work, 'huge.exe')
+    with open(huge, 'wb') as f:
+        f.truncate(40 << 20)  # sparse: no disk space taken
+    inputs = [huge] + (['/dev/zero'] if build == 'linux' else [])
+    for source in inputs:
+        for arguments in ([source, os.path.join(work, 'from-huge.exe'), '--message', 'Hi'],
+                          ['--print-message', source]):
+            result = run(command + arguments)
+            lines = result.stderr.decode('latin-1').splitlines()
+            expect(result.returncode == 2 and len(lines) == 1 and 'larger than 32 MB' in lines[0],
+                   '%s personaliser: %s refused as too large (%d %r)' %
+                   (build, source, result.returncode, lines))
+    os.remove(huge)
+
+
+def check_staging(build, command, fixture, work):
+    """The copy is staged under a unique name: an OUTPUT.partial that exists
+    is someone else's file, and a link at OUTPUT is replaced, not followed."""
+    output = os.path.join(work, 'staged.exe')
+    others = output + '.partial'
+    for path in (output, others):
+        if os.path.lexists(path):
+            os.remove(path)
+    with open(others, 'wb') as f:
+        f.write(b'not ours')
+    result = run(command + [fixture, output, '--message', 'Hi'])
+    expect(result.returncode == 0, build + ' personaliser: writes beside an existing OUTPUT.partial')
+    with open(others, 'rb') as f:
+        expect(f.read() == b'not ours', build + ' personaliser: OUTPUT.partial left alone')
+    os.remove(others)
+    if build != 'linux':
+        return
+    pointed = os.path.join(work, 'pointed-to.txt')
+    with open(pointed, 'wb') as f:
+        f.write(b'the link\'s file')
+    os.remove(output)
+    os.symlink(pointed, output)
+    result = run(command + [fixture, output, '--message', 'Hi'])
+    expect(result.returncode == 0 and not os.path.islink(output), build + ' personaliser: a link at OUTPUT is replaced')
+    with open(pointed, 'rb') as f:
+        expect(f.read() == b'the link\'s file', build + ' personaliser: the linked file is untouched')
+    os.remove(pointed)
+
+
 def check_refusals(args, work):
     fixture = args.fixtures[0]
     for build, command in personalisers(args):
@@ -250,9 +301,12 @@ def check_refusals(args, work):
                         expect(f.read() == existing, label + ': OUTPUT left as it was')
                 else:
                     expect(not os.path.exists(output), label + ': nothing written')
-                expect(not os.path.exists(output + '.partial'), label + ': no partial file')
+                expect(not glob.glob(glob.escape(output) + '.*.partial'), label + ': no staging file left')
             with open(bad, 'rb') as f:
                 expect(f.read() == data, label + ': INPUT unchanged')
+
+        check_inputs_are_bounded(build, command, work)
+        check_staging(build, command, fixture, work)
 
         same = os.path.join(work, 'same-file.exe')
         with open(fixture, 'rb') as f, open(same, 'wb') as g:
@@ -288,6 +342,13 @@ def main():
     args = parser.parse_args()
 
     by_name = {os.path.basename(f): f for f in args.fixtures + args.also}
+    # The build's fixed-point pass leaves the shipped files with a correct
+    # checksum, as the linker wrote it.
+    for original in by_name.values():
+        pe = pefile.PE(original)
+        expect(pe.OPTIONAL_HEADER.CheckSum == pe.generate_checksum(),
+               '%s: checksum %#x, expected %#x' % (os.path.basename(original), pe.OPTIONAL_HEADER.CheckSum,
+                                                   pe.generate_checksum()))
     with open(os.path.join(args.copies, 'manifest.txt')) as manifest:
         listed = [line.split() for line in manifest if line.strip()]
     for copy, original, message in listed:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "card/exe_image.h"
+#include "card/safe_write.h"
 #include "peimage/exe_rewriter.h"
 #include "tests/peimage/pe_builder.h"
 
@@ -93,20 +94,17 @@ void NoteCopy(const std::string& name, const Fixture& fixture, const std::string
     std::fclose(manifest);
 }
 
-// Writes a copy of `input` through ExeImage, with `message` as its greeting
-// when given.
-BOOL SaveCopy(const std::string& input, const std::string& output, const std::string* message) {
+// Writes a copy of `input` through ExeImage and the card's safe writer, with
+// `message` as its greeting when given.
+bool SaveCopy(const std::string& input, const std::string& output, const std::string* message) {
     ExeImage image;
     if (!image.Open(input.c_str()))
-        return FALSE;
+        return false;
     if (message)
         image.ReplaceResourceData(kMessage, kGreetingId, message->data(), static_cast<int>(message->size()));
-    HANDLE file = CreateFileA(output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return FALSE;
-    BOOL saved = image.Save(file);
-    CloseHandle(file);
-    return saved;
+    MemorySink copy;
+    return image.Save(copy) &&
+           WriteFileSafely(output.c_str(), copy.Bytes().data(), copy.Bytes().size()) == SafeWriteResult::Replaced;
 }
 
 // Runs the program and returns what it printed.
@@ -235,9 +233,13 @@ TEST_F(ExeImageTest, SameAlignedSizeChangesOnlyTheEntrySizeAndTheData) {
         ExeRewriter reader;
         ASSERT_TRUE(reader.Open({original.data(), original.size()}));
         size_t messageAt = reader.FindResourceData(kMessage, kGreetingId, nullptr) - original.data();
+        // The checksum follows the content; the cross-check with pefile
+        // confirms its value.
+        size_t checksumAt = OptionalHeader(original) + 64;
         std::vector<size_t> elsewhere;
         for (size_t i = 0; i < copy.size(); ++i)
-            if (copy[i] != original[i] && (i < messageAt || i >= messageAt + 40))
+            if (copy[i] != original[i] && (i < messageAt || i >= messageAt + 40) &&
+                (i < checksumAt || i >= checksumAt + 4))
                 elsewhere.push_back(i);
         ASSERT_EQ(elsewhere.size(), 1u);  // the low byte of the data entry's Size
         EXPECT_EQ(original[elsewhere[0]], 36);
@@ -254,18 +256,25 @@ TEST_F(ExeImageTest, LongGreetingGrowsTheSectionAndEveryFieldFollows) {
         const PeSection* resources = before.Find(".rsrc");
         uint32_t fa = ReadU32(original, OptionalHeader(original) + 36);
         uint32_t sa = ReadU32(original, OptionalHeader(original) + 32);
-        uint32_t growth = AlignUp(resources->virtualSize + 216, fa) - resources->rawSize;
-        uint32_t shift = AlignUp(resources->virtualSize + 216, sa) - AlignUp(resources->virtualSize, sa);
+        // By hand: the 36-byte greeting took 40 bytes, 255 bytes take 256.
+        const PeSection* grown = after.Find(".rsrc");
+        EXPECT_EQ(grown->virtualSize, resources->virtualSize + 216);
+        // The sizes the copy itself records, held to the loader's rules: raw
+        // data in whole FileAlignment steps, the image ending with the last
+        // section's pages.
+        uint32_t growth = grown->rawSize - resources->rawSize;
+        EXPECT_EQ(grown->rawSize % fa, 0u);
+        EXPECT_LT(grown->rawSize - grown->virtualSize, fa);
+        const PeSection& lastAfter = after.sections.back();
+        uint32_t shift = after.sizeOfImage - before.sizeOfImage;
+        EXPECT_EQ(after.sizeOfImage, AlignUp(lastAfter.virtualAddress + lastAfter.virtualSize, sa));
         if (fixture.growsAPage) {
             EXPECT_EQ(growth, fa);
             EXPECT_EQ(shift, 0x1000u);
         }
         EXPECT_EQ(copy.size(), original.size() + growth);
-        EXPECT_EQ(after.Find(".rsrc")->rawSize, resources->rawSize + growth);
-        EXPECT_EQ(after.Find(".rsrc")->virtualSize, resources->virtualSize + 216);
         EXPECT_EQ(after.directorySize[2], before.directorySize[2] + 216);
         EXPECT_EQ(after.sizeOfInitializedData, before.sizeOfInitializedData + growth);
-        EXPECT_EQ(after.sizeOfImage, before.sizeOfImage + shift);
         if (const PeSection* relocations = before.Find(".reloc")) {
             EXPECT_EQ(after.Find(".reloc")->rawPointer, relocations->rawPointer + growth);
             EXPECT_EQ(after.Find(".reloc")->virtualAddress, relocations->virtualAddress + shift);
@@ -337,21 +346,9 @@ TEST_F(ExeImageTest, RefusesFilesItCantCopySafely) {
     }
     ExeImage missing;
     EXPECT_FALSE(missing.Open(CopyPath("no such file.exe").c_str()));
-    EXPECT_FALSE(missing.Save(INVALID_HANDLE_VALUE));
-}
-
-TEST_F(ExeImageTest, ReportsWriteErrors) {
-    std::string target = CopyPath("read-only-handle.exe");
-    WriteBytes(target, {});
-    HANDLE readOnly = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
-    ExeImage image;
-    ASSERT_TRUE(image.Open(PEIMAGE_GREETER));
-    EXPECT_FALSE(image.Save(readOnly));
-    CloseHandle(readOnly);
-    ExeImage unopened;
-    EXPECT_FALSE(unopened.Save(GetStdHandle(STD_ERROR_HANDLE)));
+    MemorySink nothing;
+    EXPECT_FALSE(missing.Save(nothing));
+    EXPECT_TRUE(nothing.Bytes().empty());
 }
 
 TEST_F(ExeImageTest, KeepsTheInputReadOnlyAndUnchanged) {

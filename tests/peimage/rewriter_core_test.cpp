@@ -8,25 +8,13 @@
 #include <random>
 
 #include "peimage/exe_rewriter.h"
+#include "tests/peimage/guard_cases.h"
 #include "tests/peimage/pe_builder.h"
 #include "tools/personalise/personalise.h"
 
 namespace {
 
 const char* const kMessage = "MSGTEXT";
-const std::string kGreeting = "Joyeux No\xebl\r\n---------------------\r\n";
-
-std::vector<BuiltResource> CardResources(const std::string& greeting) {
-    std::vector<uint8_t> palette(1064);
-    for (size_t i = 0; i < palette.size(); ++i)
-        palette[i] = static_cast<uint8_t>(i * 7);
-    return {
-        {"#14", "#100", 1033, Bytes("icon group")},      {"FIG", "#201", 1033, std::vector<uint8_t>(517, 0x5A)},
-        {kMessage, "#101", 1033, Bytes(greeting)},       {kMessage, "#101", 1036, Bytes("Deuxieme langue")},
-        {"CONFIG", "#1200", 1033, Bytes("G")},           {"#2", "IDB_PAL", 1033, palette},
-        {"MIDI", "IDM_MUSIC", 1033, Bytes("MThd tune")},
-    };
-}
 
 BuiltPe BuildCard(const std::string& greeting, const PeBuildOptions& options) {
     return BuildPe(CardResources(greeting), options);
@@ -194,16 +182,6 @@ TEST(ExeRewriter, GrowsAPageAlignedSectionByOneStep) {
     EXPECT_EQ(std::string(copy.end() - 0xFC0, copy.end() - 0xFC0 + 20), "PADDINGPADDINGXXPADD");
 }
 
-uint32_t At(const std::vector<uint8_t>& file, size_t at) {
-    return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<uint32_t>(file[at + 3]) << 24;
-}
-
-std::vector<uint8_t> Patched(std::vector<uint8_t> file, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        file[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    return file;
-}
-
 TEST(ExeRewriter, RefusesWhatItCantCopySafely) {
     PeBuildOptions windres;
     windres.depthFirst = true;
@@ -287,6 +265,26 @@ TEST(ExeRewriter, RefusesWhatItCantCopySafely) {
     }
 }
 
+// Each guard of the rewriter on a file crafted to meet it alone: the refusal
+// names that guard's reason exactly.
+TEST(ExeRewriter, EachGuardRefusesWithItsOwnReason) {
+    for (const GuardCase& c : GuardCases()) {
+        SCOPED_TRACE(c.reason);
+        ExeRewriter image;
+        MemorySink sink;
+        if (c.greetingSize == 0) {
+            EXPECT_FALSE(image.Open({c.file.data(), c.file.size()}));
+        } else {
+            ASSERT_TRUE(image.Open({c.file.data(), c.file.size()})) << image.Error();
+            std::string greeting(c.greetingSize, 'h');
+            ASSERT_TRUE(image.ReplaceResourceData(kMessage, ResourceIdKey(101), greeting.data(), c.greetingSize));
+            EXPECT_FALSE(image.Write(sink));
+        }
+        EXPECT_STREQ(image.Error(), c.reason);
+        EXPECT_TRUE(sink.Bytes().empty());
+    }
+}
+
 // Found by the fuzzer: a resource directory recorded with size 0 would wrap
 // round to 4 GB when the greeting shrinks.
 TEST(ExeRewriter, RefusesToShrinkBelowTheRecordedSizes) {
@@ -326,16 +324,16 @@ TEST(ExeRewriter, RefusesToMoveSectionsOtherThanTheRelocations) {
 
 class FailingSink : public ByteSink {
 public:
-    explicit FailingSink(size_t room) : room_(room) {}
+    explicit FailingSink(size_t limit) : room(limit) {}
     bool Write(const void*, size_t count) override {
-        if (count > room_)
+        if (count > room)
             return false;
-        room_ -= count;
+        room -= count;
         return true;
     }
 
 private:
-    size_t room_;
+    size_t room;
 };
 
 TEST(ExeRewriter, ReportsWriteErrors) {

@@ -15,9 +15,6 @@ bool IsSameFile(const char* first, const char* second);
 // executable).
 void CopyFileMode(const char* from, const char* to);
 
-// Moves `from` over `to`, replacing `to` when it exists.
-bool ReplaceFileWith(const char* from, const char* to);
-
 // The stream passes bytes through unchanged (Windows text mode would turn
 // LF into CR LF, and CR LF into LF).
 void SetBinaryMode(FILE* stream);

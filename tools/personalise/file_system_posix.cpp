@@ -1,7 +1,5 @@
 #include <sys/stat.h>
 
-#include <cstdio>
-
 #include "tools/personalise/file_system.h"
 
 bool IsSameFile(const char* first, const char* second) {
@@ -13,10 +11,6 @@ void CopyFileMode(const char* from, const char* to) {
     struct stat source;
     if (stat(from, &source) == 0)
         chmod(to, source.st_mode & 07777);
-}
-
-bool ReplaceFileWith(const char* from, const char* to) {
-    return std::rename(from, to) == 0;
 }
 
 FILE* OpenFile(const std::string& path, const char* mode) {

@@ -36,10 +36,6 @@ bool IsSameFile(const char* first, const char* second) {
 
 void CopyFileMode(const char*, const char*) {}
 
-bool ReplaceFileWith(const char* from, const char* to) {
-    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
 FILE* OpenFile(const std::string& path, const char* mode) {
     return _wfopen(Wide(path.c_str()).c_str(), Wide(mode).c_str());
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "peimage/exe_rewriter.h"
+#include "card/safe_write.h"
 #include "tools/personalise/arguments.h"
 #include "tools/personalise/command_line.h"
 #include "tools/personalise/file_system.h"
@@ -27,6 +27,9 @@ constexpr char kStandardOutput[] = "standard output";
 // A message stores at most 255 bytes; anything much longer is a mistake,
 // such as a large file named by accident, and is not read to its end.
 constexpr size_t kMaxMessageFileBytes = 1 << 16;
+// Far above any card: a device or a huge file is refused before it fills
+// memory.
+constexpr size_t kMaxInputBytes = size_t{32} << 20;
 
 int UsageError(const std::string& problem) {
     std::fprintf(stderr, "cardling-personalise: %s; see cardling-personalise --help\n", problem.c_str());
@@ -62,40 +65,37 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
     return read;
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = OpenFile(path, "wb");
-    if (!file)
+// Reads an executable, refusing one larger than any card.
+bool ReadExecutable(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
+    if (!ReadWholeFile(path, bytes, reason, kMaxInputBytes + 1))
         return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return (std::fclose(file) == 0) && written;
-}
-
-// True when the file holds exactly `copy`, with `message` as its greeting.
-bool ReadsBackAs(const std::string& path, const std::vector<uint8_t>& copy, const std::string& message) {
-    std::vector<uint8_t> reread;
-    std::string reason;
-    return ReadWholeFile(path, &reread, &reason) && reread == copy &&
-           ExeBytesHoldResource({reread.data(), reread.size()}, kMessageResourceType, ResourceIdKey(kMessageResourceId),
-                                message.data(), static_cast<uint32_t>(message.size()));
-}
-
-// Writes the copy beside OUTPUT, reads it back, and only then puts it in
-// OUTPUT's place, so OUTPUT is either the checked copy or left as it was.
-bool StoreCheckedCopy(const std::string& input, const std::string& output, const std::vector<uint8_t>& copy,
-                      const std::string& message, std::string* error) {
-    std::string partial = output + ".partial";
-    if (!WriteWholeFile(partial, copy)) {
-        *error = "the copy could not be written";
-    } else if (!ReadsBackAs(partial, copy, message)) {
-        *error = "the written copy does not read back as written";
-    } else {
-        CopyFileMode(input.c_str(), partial.c_str());
-        if (ReplaceFileWith(partial.c_str(), output.c_str()))
-            return true;
-        *error = "the copy could not be moved into place";
-    }
-    std::remove(partial.c_str());
+    if (bytes->size() <= kMaxInputBytes)
+        return true;
+    *reason = "the file is larger than 32 MB, more than any card";
     return false;
+}
+
+// Gives the checked copy INPUT's access mode before it replaces OUTPUT.
+bool TakeInputMode(const char* staging, void* input) {
+    CopyFileMode(static_cast<const std::string*>(input)->c_str(), staging);
+    return true;
+}
+
+// OUTPUT becomes the copy, written and read back beside it first, or is left
+// as it was.
+bool StoreCheckedCopy(const std::string& input, const std::string& output, const std::vector<uint8_t>& copy,
+                      std::string* error) {
+    std::string source = input;
+    switch (WriteFileSafely(output.c_str(), copy.data(), copy.size(), TakeInputMode, &source, PathEncoding::Utf8)) {
+    case SafeWriteResult::Replaced:
+        return true;
+    case SafeWriteResult::CantReplace:
+        *error = "the copy could not be moved into place";
+        return false;
+    default:
+        *error = "the copy could not be written";
+        return false;
+    }
 }
 
 bool WriteStandardOutput(const std::string& text) {
@@ -135,7 +135,7 @@ bool ReadNewMessage(const CommandLine& line, std::string* message, std::string* 
 int PrintMessage(const CommandLine& line) {
     std::vector<uint8_t> bytes;
     std::string reason;
-    if (!ReadWholeFile(line.input, &bytes, &reason))
+    if (!ReadExecutable(line.input, &bytes, &reason))
         return Failure(line.input, reason);
     std::string message, error;
     if (!ReadMessage({bytes.data(), bytes.size()}, &message, &error))
@@ -157,15 +157,14 @@ int WriteCopy(const CommandLine& line) {
     if (!ReadNewMessage(line, &message, &source, &error))
         return Failure(source, error);
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(line.input, &bytes, &error))
+    if (!ReadExecutable(line.input, &bytes, &error))
         return Failure(line.input, error);
-    if (IsSameFile(line.input.c_str(), line.output.c_str()) ||
-        IsSameFile(line.input.c_str(), (line.output + ".partial").c_str()))
+    if (IsSameFile(line.input.c_str(), line.output.c_str()))
         return Failure(line.output, "is the input file, which is never overwritten");
     MemorySink copy;
     if (!PersonaliseCopy({bytes.data(), bytes.size()}, message, &copy, &error))
         return Failure(line.input, error);
-    if (!StoreCheckedCopy(line.input, line.output, copy.Bytes(), message, &error))
+    if (!StoreCheckedCopy(line.input, line.output, copy.Bytes(), &error))
         return Failure(line.output, error);
     return 0;
 }

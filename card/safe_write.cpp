@@ -1,0 +1,188 @@
+#include "card/safe_write.h"
+
+#include <windows.h>
+#include <wctype.h>
+#include <string.h>
+#include <strsafe.h>
+
+#include <vector>
+
+namespace {
+
+// Staging files are named TARGET.<process id>-<n>.partial, so that one left
+// behind by a process that was killed can be recognised and removed later.
+constexpr wchar_t kStagingFormat[] = L"%s.%lx-%x.partial";
+constexpr wchar_t kStagingPattern[] = L"%s.*.partial";
+constexpr unsigned kStagingAttempts = 64;
+constexpr DWORD kBlockSize = 1 << 16;
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+UINT CodePage(PathEncoding encoding) {
+    return encoding == PathEncoding::Utf8 ? CP_UTF8 : CP_ACP;
+}
+
+// The path in UTF-16, so that the file calls take any name; false when the
+// bytes are not text in that encoding or too long.
+bool WidePath(const char* path, PathEncoding encoding, wchar_t (&wide)[MAX_PATH]) {
+    DWORD flags = encoding == PathEncoding::Utf8 ? MB_ERR_INVALID_CHARS : 0;
+    return MultiByteToWideChar(CodePage(encoding), flags, path, -1, wide, MAX_PATH) > 1;
+}
+
+// The staging path back in the caller's encoding; it differs from the
+// target's only by ASCII characters.
+bool NarrowPath(const wchar_t* path, PathEncoding encoding, char (&narrow)[MAX_PATH * 3]) {
+    return WideCharToMultiByte(CodePage(encoding), 0, path, -1, narrow, sizeof(narrow), nullptr, nullptr) > 1;
+}
+
+// The folder part of `path` with its trailing separator; empty for a bare
+// name.
+size_t FolderLength(const wchar_t* path) {
+    size_t length = wcslen(path);
+    while (length > 0 && !IsSeparator(path[length - 1]) && path[length - 1] != L':')
+        --length;
+    return length;
+}
+
+// Reads a hexadecimal number; the end of its digits, or null without any.
+const wchar_t* ParseHex(const wchar_t* text, DWORD* value) {
+    const wchar_t* start = text;
+    *value = 0;
+    for (; iswxdigit(*text) && text - start < 8; ++text)
+        *value = *value * 16 + (iswdigit(*text) ? *text - L'0' : (*text | 0x20) - L'a' + 10);
+    return text == start ? nullptr : text;
+}
+
+// True for ".<process id>-<n>.partial", the suffix kStagingFormat writes.
+bool ParseStagingSuffix(const wchar_t* suffix, DWORD* processId) {
+    DWORD counter = 0;
+    if (*suffix != L'.' || !(suffix = ParseHex(suffix + 1, processId)) || *suffix != L'-' ||
+        !(suffix = ParseHex(suffix + 1, &counter)))
+        return false;
+    return wcscmp(suffix, L".partial") == 0;
+}
+
+bool IsRunning(DWORD processId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (!process)
+        return false;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+// Removes the staging files of `target` whose writer has ended: a write that
+// was killed half way leaves nothing behind for longer than the next write.
+void RemoveStaleStagingFiles(const wchar_t* target) {
+    wchar_t pattern[MAX_PATH];
+    if (FAILED(StringCchPrintfW(pattern, MAX_PATH, kStagingPattern, target)))
+        return;
+    size_t folderLength = FolderLength(target);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    size_t nameLength = wcslen(target) - folderLength;
+    do {
+        DWORD processId = 0;
+        if (wcslen(found.cFileName) <= nameLength || !ParseStagingSuffix(found.cFileName + nameLength, &processId))
+            continue;
+        if (processId == GetCurrentProcessId() || IsRunning(processId))
+            continue;
+        wchar_t stale[MAX_PATH];
+        if (SUCCEEDED(
+                StringCchPrintfW(stale, MAX_PATH, L"%.*s%s", static_cast<int>(folderLength), target, found.cFileName)))
+            DeleteFileW(stale);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// Creates a new staging file beside `target`, never opening one that exists.
+HANDLE CreateStagingFile(const wchar_t* target, wchar_t* path, size_t size) {
+    static unsigned counter = 0;
+    for (unsigned attempt = 0; attempt < kStagingAttempts; ++attempt) {
+        if (FAILED(StringCchPrintfW(path, size, kStagingFormat, target, GetCurrentProcessId(), counter++))) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return INVALID_HANDLE_VALUE;
+        }
+        HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE file, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        DWORD chunk = size < kBlockSize ? static_cast<DWORD>(size) : kBlockSize;
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+// True when the file on disk holds exactly `bytes`.
+bool ReadsBackAs(const wchar_t* path, const uint8_t* bytes, size_t size) {
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<uint8_t> block(kBlockSize);
+    size_t done = 0;
+    bool same = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, block.data(), kBlockSize, &got, nullptr)) {
+            same = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (got > size - done || memcmp(block.data(), bytes + done, got) != 0) {
+            same = false;
+            break;
+        }
+        done += got;
+    }
+    CloseHandle(file);
+    return same && done == size;
+}
+
+SafeWriteResult Abandon(const wchar_t* staging, SafeWriteResult result) {
+    DWORD error = GetLastError();
+    DeleteFileW(staging);
+    SetLastError(error);
+    return result;
+}
+
+}  // namespace
+
+SafeWriteResult WriteFileSafely(const char* narrowTarget, const uint8_t* bytes, size_t size, StagedFileCheck check,
+                                void* context, PathEncoding encoding) {
+    wchar_t target[MAX_PATH];
+    if (!WidePath(narrowTarget, encoding, target)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return SafeWriteResult::CantCreate;
+    }
+    RemoveStaleStagingFiles(target);
+    wchar_t staging[MAX_PATH];
+    HANDLE file = CreateStagingFile(target, staging, MAX_PATH);
+    if (file == INVALID_HANDLE_VALUE)
+        return SafeWriteResult::CantCreate;
+    bool written = WriteAll(file, bytes, size) && FlushFileBuffers(file);
+    // A failed close can mean the last bytes never reached the disk.
+    written = CloseHandle(file) && written;
+    if (!written || !ReadsBackAs(staging, bytes, size))
+        return Abandon(staging, SafeWriteResult::WriteFailed);
+    char narrowStaging[MAX_PATH * 3];
+    if (check && (!NarrowPath(staging, encoding, narrowStaging) || !check(narrowStaging, context)))
+        return Abandon(staging, SafeWriteResult::Refused);
+    if (!MoveFileExW(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Abandon(staging, SafeWriteResult::CantReplace);
+    return SafeWriteResult::Replaced;
+}
