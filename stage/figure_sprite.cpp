@@ -5,16 +5,15 @@
 static const int kDanceSequence[] = {0, 1,  2,  3,  4,  3,  4,  3,  4,  4,  4,  5,  6,  6,  6,  2,  7,  8,
                                      9, 10, 11, 11, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 constexpr int kDanceLength = int(sizeof(kDanceSequence) / sizeof(kDanceSequence[0]));
-constexpr int kWalkCycle = 7;       // frames per stride cycle
-constexpr int kWalkLeftCycles = 5;  // counted at frame 2
+constexpr int kWalkCycle = 7;  // frames per stride cycle
+constexpr int kStepX = 8;      // picture pixels per walking tick
 constexpr int kStandTicks = 10;
-constexpr int kWalkRightCycles = 4;  // counted at frame 0
 
 FigureSprite::FigureSprite(Scene* owner, HINSTANCE instance, int initialState) : Sprite(owner, instance, 0) {
-    stepX = 8;
+    stepX = kStepX * scale;
     // Frame size first, off-screen; all three sheets are decoded before she
     // is ever shown.
-    SetBounds(-120, -150, 120, 150);
+    SetBounds(-kFrameWidth * scale, -kFrameHeight * scale, kFrameWidth * scale, kFrameHeight * scale);
     SetImage(kDanceSheet, kImageKindFig);
     SetImage(kWalkRightSheet, kImageKindFig);
     SetState(initialState);
@@ -30,7 +29,7 @@ void FigureSprite::SetState(int newState) {
     case kFigureWalkLeft:
         SetImage(kWalkLeftSheet, kImageKindFig);
         frameOffset = 3;
-        counter = kWalkLeftCycles;
+        counter = walkLeftCycles;
         break;
     case kFigureStand:
         SetImage(kDanceSheet, kImageKindFig);
@@ -43,7 +42,7 @@ void FigureSprite::SetState(int newState) {
         break;
     case kFigureWalkRight:
         SetImage(kWalkRightSheet, kImageKindFig);
-        counter = kWalkRightCycles;
+        counter = walkRightCycles;
         break;
     default:
         break;
@@ -57,8 +56,8 @@ int FigureSprite::Tick() {
         if (frameOffset == 2 && --counter == 0) {
             SetState(kFigureStand);
             nextState = kFigureDance;
-            // The step that ends the walk is a single pixel, not a stride.
-            return PackDelta(-1, 0);
+            // The step that ends the walk is a single picture pixel, not a stride.
+            return PackDelta(-scale, 0);
         }
         return PackDelta(-stepX, 0);
     case kFigureStand:
@@ -86,5 +85,22 @@ int FigureSprite::Tick() {
         return PackDelta(stepX, 0);
     default:
         return 0;
+    }
+}
+
+int FigureSprite::WalkLeftDistance() const {
+    // The first count comes after 6 ticks, then one every cycle; every tick
+    // but the last is a full step.
+    int ticks = kWalkCycle * walkLeftCycles - 1;
+    return (ticks - 1) * stepX + scale;
+}
+
+void FigureSprite::FitWalk(int room) {
+    while (walkRightCycles > 1 && WalkLeftDistance() > room) {
+        walkLeftCycles--;
+        walkRightCycles--;
+    }
+    if (state == kFigureWalkLeft) {
+        counter = walkLeftCycles;
     }
 }

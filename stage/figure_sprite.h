@@ -24,6 +24,15 @@ public:
     int Tick() override;
     void SetState(int newState) override;
 
-    int nextState = 0;    // entered when the standing pause ends
-    int holdCounter = 0;  // ticks left before the dance moves on
+    // Shortens both walks by the same whole strides until the walk to the
+    // left covers at most `room` pixels (she still walks one stride each
+    // way), so that she comes back to the same place. Before she sets off.
+    void FitWalk(int room);
+    // Pixels the walk to the left covers.
+    int WalkLeftDistance() const;
+
+    int nextState = 0;        // entered when the standing pause ends
+    int holdCounter = 0;      // ticks left before the dance moves on
+    int walkLeftCycles = 5;   // counted at frame 2
+    int walkRightCycles = 4;  // counted at frame 0
 };

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/bitmap_ops.h"
+#include "gfx/gdi_objects.h"
+
 // Frames of the emergence sheet, one per tick: she peeks out, looks around,
 // climbs over the rim, sits on it and steps down beside the box.
 static const int kEmergeSequence[] = {
@@ -23,20 +26,62 @@ constexpr int kTagFlipTicks = 5;
 
 GiftBoxSprite::GiftBoxSprite(Scene* owner, HINSTANCE instance, int initialState) : Sprite(owner, instance, 0) {
     // The frame size has to be known before the first sheet.
-    SetRect(&screenRect, -120, -150, 0, 0);
+    SetRect(&screenRect, -kFrameWidth * scale, -kFrameHeight * scale, 0, 0);
     SetImage(kEmergeSheet, kImageKindFig);
     SetState(initialState);
 }
 
 GiftBoxSprite::~GiftBoxSprite() {
+    ForgetTagPictures();
     free(messageText);
 }
 
+RECT GiftBoxSprite::TagMessageBox() const {
+    const RECT& box = kTagMessageBox;
+    return {box.left * scale, box.top * scale, box.right * scale, box.bottom * scale};
+}
+
 void GiftBoxSprite::SetMessage(const char* text) {
+    ForgetTagPictures();
     free(messageText);
     messageText = _strdup(text ? text : "");
-    RECT box = kTagMessageBox;
-    FitMessageFont(&messageFont, messageText, box.right - box.left, box.bottom - box.top);
+    RECT box = TagMessageBox();
+    FitMessageFont(&messageFont, messageText, box.right - box.left, box.bottom - box.top, scale);
+}
+
+void GiftBoxSprite::ForgetTagPictures() {
+    if (tagPictures) {
+        DeleteObject(tagPictures);
+        tagPictures = nullptr;
+    }
+}
+
+HBITMAP GiftBoxSprite::TagPictures() {
+    if (tagPictures || !image || frameColumns <= 0) {
+        return tagPictures;
+    }
+    int width = screenRect.right - screenRect.left;
+    int height = screenRect.bottom - screenRect.top;
+    HDC screen = GetDC(nullptr);
+    tagPictures = CreateCompatibleBitmap(screen, width * kTagPictureCount, height);
+    ReleaseDC(nullptr, screen);
+    if (!tagPictures) {
+        return nullptr;
+    }
+    for (int i = 0; i < kTagPictureCount; i++) {
+        int frame = kTagFrameBase + i;
+        CopyBitmapPart(tagPictures, width * i, 0, width, height, image, width * (frame % frameColumns),
+                       height * (frame / frameColumns));
+    }
+    // The first picture's top-left pixel is the sheet's key colour, so the
+    // pictures are drawn keyed like the sheet.
+    MemoryDc memory(nullptr, tagPictures);
+    for (int i = 0; i < kTagPictureCount; i++) {
+        RECT box = TagMessageBox();
+        OffsetRect(&box, width * i, 0);
+        DrawWrappedText(&messageFont, messageText, PALETTERGB(0, 0, 0), memory.get(), &box, TRUE);
+    }
+    return tagPictures;
 }
 
 void GiftBoxSprite::SetState(int newState) {
@@ -71,7 +116,8 @@ void GiftBoxSprite::SetState(int newState) {
     case kBoxTagHeldUp: {
         // 260 x 170 over the old 120 x 150: same bottom edge, same centre.
         RECT old = screenRect;
-        SetRect(&screenRect, old.left - 70, old.top - 20, old.left + 190, old.top + 150);
+        SetRect(&screenRect, old.left - 70 * scale, old.top - 20 * scale, old.left + 190 * scale,
+                old.top + 150 * scale);
         SetImage(kTagSheet, kImageKindFig);
         counter = 0;
         break;
@@ -147,16 +193,12 @@ int GiftBoxSprite::Tick() {
 }
 
 void GiftBoxSprite::Draw(HDC hdc, const RECT* update) {
-    if (!IsShown()) {
+    HBITMAP pictures = state == kBoxTag ? TagPictures() : nullptr;
+    if (!pictures) {
+        Sprite::Draw(hdc, update);
         return;
     }
-    Sprite::Draw(hdc, update);
-    if (state != kBoxTag) {
-        return;
-    }
-    RECT box = kTagMessageBox;
-    OffsetRect(&box, destRect.left, destRect.top);
-    DrawWrappedText(&messageFont, messageText, PALETTERGB(0, 0, 0), hdc, &box, TRUE);
+    DrawFrame(hdc, update, pictures, frameOffset, kTagPictureCount, 0);
 }
 
 void GiftBoxSprite::OnMouse(HWND, UINT msg, WPARAM, LPARAM) {

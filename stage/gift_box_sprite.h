@@ -24,8 +24,10 @@ enum GiftBoxState {
     kBoxTag = 8,
 };
 
-// Where the message goes on the 260 x 170 tag frame.
+// Where the message goes on the 260 x 170 tag frame, in picture pixels.
 constexpr RECT kTagMessageBox = {10, 10, 184, 161};
+// The tag with the message alternates between this many pictures.
+constexpr int kTagPictureCount = 2;
 
 class GiftBoxSprite : public Sprite {
 public:
@@ -40,8 +42,18 @@ public:
     void Draw(HDC hdc, const RECT* update) override;
     void OnMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+    // The message box on the tag frame as shown: kTagMessageBox at the scale.
+    RECT TagMessageBox() const;
+
     int nextState = 0;    // entered when the timed pause ends
     int holdCounter = 0;  // ticks left on a held frame while fetching the tag
     char* messageText = nullptr;
     MessageFont messageFont;
+    // The tag's pictures side by side with the message written on them; made
+    // at the first paint of the tag and kept, so the text is laid out once.
+    HBITMAP tagPictures = nullptr;
+
+private:
+    HBITMAP TagPictures();
+    void ForgetTagPictures();
 };

@@ -14,8 +14,9 @@ GreetingScene::GreetingScene(HINSTANCE instance, HWND hostWindow, void* userData
     figure = new FigureSprite(this, instance, kFigureWalkLeft);
     figure->Hide();
     giftBox = new GiftBoxSprite(this, instance, kBoxClosed);
-    // Centred, its bottom edge 40 pixels above the floor.
-    giftBox->SetBounds((screenWidth - 120) / 2, floorY - 190, 120, 150);
+    // Centred, its bottom edge 40 picture pixels above the floor.
+    int k = giftBox->scale;
+    giftBox->SetBounds((screenWidth - kFrameWidth * k) / 2, floorY - 190 * k, kFrameWidth * k, kFrameHeight * k);
     giftBox->SetMessage(messageText);
     AddSprite(giftBox);
     AddSprite(figure);
@@ -42,12 +43,16 @@ int GreetingScene::Tick() {
         return 0;
     }
     MoveSprite(giftBox, giftBox->Tick());
-    // Her turn comes when the box stands open and empty; she starts 17 pixels
-    // into it, where the rising character stood.
+    // Her turn comes when the box stands open and empty; she starts 17
+    // picture pixels into it, where the rising character stood, and walks no
+    // further left than the screen's edge.
     if (giftBox->state == kBoxEmpty && !figure->IsShown()) {
         RECT box;
         giftBox->GetScreenRect(&box);
-        figure->SetBounds(box.left + 17, box.top, 120, 150);
+        int k = figure->scale;
+        int left = box.left + 17 * k;
+        figure->SetBounds(left, box.top, kFrameWidth * k, kFrameHeight * k);
+        figure->FitWalk(left);
         figure->Show();
     }
     if (!figure->IsShown()) {

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "gfx/bitmap_scale.h"
 #include "gfx/dib.h"
 #include "gfx/fig_image.h"
 
-ImageCache::ImageCache(HINSTANCE instance, int capacity) : instance(instance) {
+ImageCache::ImageCache(HINSTANCE instance, int capacity, int scale) : instance(instance), scale(scale) {
     Resize(capacity);
 }
 
@@ -64,6 +65,11 @@ HBITMAP ImageCache::Get(int id, int kind) {
     }
     LPCSTR name = MAKEINTRESOURCEA(LOWORD(id));
     HBITMAP loaded = kind == kImageKindFig ? FigLoadFirstFrame(instance, name) : LoadDibBitmap(instance, name);
+    if (loaded && scale > 1) {
+        HBITMAP scaled = ScaleBitmap(loaded, scale);
+        DeleteObject(loaded);
+        loaded = scaled;
+    }
     ImageCacheEntry& last = entries[capacity - 1];
     if (last.bitmap) {
         DeleteObject(last.bitmap);

@@ -1,6 +1,7 @@
 // A sprite's own table of decoded frame sheets, most recently used first.
 // Decoding a sheet costs more than a tick, so each is decoded once and kept
-// until newer sheets push it out or the sprite dies.
+// until newer sheets push it out or the sprite dies. On a scaled display each
+// sheet is enlarged once, as it is decoded, never per tick.
 #pragma once
 
 #include <windows.h>
@@ -15,7 +16,8 @@ struct ImageCacheEntry {
 
 class ImageCache {
 public:
-    ImageCache(HINSTANCE instance, int capacity);
+    // Sheets are enlarged `scale` times (each pixel scale x scale pixels).
+    ImageCache(HINSTANCE instance, int capacity, int scale);
     ~ImageCache();
 
     ImageCache(const ImageCache&) = delete;
@@ -36,4 +38,5 @@ public:
     ImageCacheEntry* entries = nullptr;
     int capacity = 0;
     HINSTANCE instance = nullptr;
+    int scale = 1;
 };

@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/display_scale.h"
+
 MessageFont::~MessageFont() {
     if (font) {
         DeleteObject(font);
     }
 }
 
-void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int boxHeight) {
+void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int boxHeight, int scale) {
     HDC screen = GetDC(nullptr);
     RECT box = {0, 0, boxWidth, boxHeight};
     int sizeCount = int(sizeof(kMessagePointSizes) / sizeof(kMessagePointSizes[0]));
@@ -18,7 +20,7 @@ void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int box
             DeleteObject(holder->font);
         }
         LOGFONTA logFont = {};
-        logFont.lfHeight = -MulDiv(kMessagePointSizes[i], GetDeviceCaps(screen, LOGPIXELSY), 72);
+        logFont.lfHeight = -MulDiv(kMessagePointSizes[i], kBaseDpi * scale, 72);
         strcpy(logFont.lfFaceName, "Arial");
         holder->font = CreateFontIndirectA(&logFont);
         holder->smallestSize = i == sizeCount - 1;

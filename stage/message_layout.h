@@ -20,7 +20,9 @@ constexpr int kMessagePointSizes[] = {36, 24, 16, 12, 8};
 
 // Picks the largest size at which `text` fits a box of the given size on
 // the screen; the smallest size when none does (an empty text included).
-void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int boxHeight);
+// Points are set at 96 DPI times `scale`, the scale the box was enlarged by,
+// so a message breaks into the same lines at every scale.
+void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int boxHeight, int scale);
 
 // Lays `text` out in `box` with the holder's font, drawing it in `colour`
 // on a transparent background when `draw` is TRUE. TRUE when every line was

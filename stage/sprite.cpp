@@ -1,11 +1,13 @@
 #include "stage/sprite.h"
 
 #include "gfx/bitmap_ops.h"
+#include "gfx/display_scale.h"
 
 // Every sprite switches between at most this many sheets.
 constexpr int kSpriteSheetCount = 4;
 
-Sprite::Sprite(Scene* owner, HINSTANCE instance, int id) : images(instance, kSpriteSheetCount), owner(owner), id(id) {}
+Sprite::Sprite(Scene* owner, HINSTANCE instance, int id)
+    : images(instance, kSpriteSheetCount, DisplayScale()), owner(owner), id(id), scale(DisplayScale()) {}
 
 Sprite::~Sprite() = default;
 
@@ -62,11 +64,11 @@ void Sprite::Hide() {
 }
 
 void Sprite::DrawKeyed(HDC hdc, const RECT* update, int keyCorner) {
-    DrawFrame(hdc, update, keyCorner == 1 ? 1 : 0);
+    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, keyCorner == 1 ? 1 : 0);
 }
 
 void Sprite::Draw(HDC hdc, const RECT* update) {
-    DrawFrame(hdc, update, 0);
+    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, 0);
 }
 
 BOOL Sprite::IsShown() {
@@ -86,23 +88,22 @@ void Sprite::SetShown(BOOL show) {
     }
 }
 
-void Sprite::DrawFrame(HDC hdc, const RECT* update, int keyCorner) {
+void Sprite::DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, int keyCorner) {
     // A hidden sprite draws nothing, wherever the update falls; a sheet
     // narrower than one frame has no frames to draw.
-    if (!IsShown() || frameColumns <= 0) {
+    if (!IsShown() || columns <= 0) {
         return;
     }
     RECT overlap;
     if (update && !IntersectRect(&overlap, update, &destRect)) {
         return;
     }
-    int frame = frameBase + frameOffset;
     if (frame < 0) {
         return;
     }
     int width = screenRect.right - screenRect.left;
     int height = screenRect.bottom - screenRect.top;
-    int srcX = sourceRect.left + width * (frame % frameColumns);
-    int srcY = sourceRect.top + height * (frame / frameColumns);
-    BlitKeyed(hdc, &destRect, image, srcX, srcY, keyCorner);
+    int srcX = sourceRect.left + width * (frame % columns);
+    int srcY = sourceRect.top + height * (frame / columns);
+    BlitKeyed(hdc, &destRect, sheet, srcX, srcY, keyCorner);
 }

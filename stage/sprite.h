@@ -3,6 +3,8 @@
 // the size of the sprite's screen rectangle, drawn keyed on the sheet's
 // top-left pixel. The scene that owns a sprite ticks and moves it; the stage
 // groups shown sprites into its windows, lets them draw and forwards input.
+// On a scaled display everything a sprite shows and every place, size and step
+// it produces is `scale` times its picture size; the sheets are enlarged so.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +17,10 @@ class Scene;
 constexpr int kSpriteFinished = 1000;
 // frameOffset value meaning "no frame to show".
 constexpr int kNoFrame = -2;
+
+// Frame size of the figure's and the box's sheets, in picture pixels.
+constexpr int kFrameWidth = 120;
+constexpr int kFrameHeight = 150;
 
 // Movements and points packed in 32 bits: x in the low half, y in the high
 // half, each a signed 16-bit number.
@@ -80,8 +86,11 @@ public:
     int stepX = 0;  // pixels per walking tick
     int stepY = 0;
     int id = 0;
+    int scale = 1;  // screen pixels per picture pixel, for the whole run
 
 protected:
-    // Draws the current frame keyed on the given corner of the sheet.
-    void DrawFrame(HDC hdc, const RECT* update, int keyCorner);
+    // Draws frame `frame` of `sheet` (a grid `columns` frames wide, each the
+    // size of the screen rectangle) into destRect, keyed on the given corner
+    // of the sheet; nothing when the sprite is not shown.
+    void DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, int keyCorner);
 };

@@ -67,7 +67,7 @@ std::string Lines(int count) {
 
 TEST(MessageFontFace, ArialOrItsMetricTwinIsSelected) {
     MessageFont holder;
-    FitMessageFont(&holder, "Joyeux Noel", kTagWidth, kTagHeight);
+    FitMessageFont(&holder, "Joyeux Noel", kTagWidth, kTagHeight, 1);
     Canvas canvas(1, 1);
     HGDIOBJ old = SelectObject(canvas.dc, holder.font);
     char face[LF_FACESIZE] = {};
@@ -120,7 +120,7 @@ TEST(FitMessageFont, PicksTheLargestSizeThatHoldsTheWholeText) {
     };
     for (const FitCase& c : cases) {
         MessageFont holder;
-        FitMessageFont(&holder, c.text.c_str(), kTagWidth, kTagHeight);
+        FitMessageFont(&holder, c.text.c_str(), kTagWidth, kTagHeight, 1);
         ASSERT_NE(holder.font, nullptr) << c.name;
         EXPECT_EQ(PointsOf(holder.font), c.points) << c.name;
         EXPECT_EQ(holder.smallestSize, c.smallest) << c.name;
@@ -129,9 +129,9 @@ TEST(FitMessageFont, PicksTheLargestSizeThatHoldsTheWholeText) {
 
 TEST(FitMessageFont, RefittingReplacesTheFont) {
     MessageFont holder;
-    FitMessageFont(&holder, "Hi", kTagWidth, kTagHeight);
+    FitMessageFont(&holder, "Hi", kTagWidth, kTagHeight, 1);
     HFONT first = holder.font;
-    FitMessageFont(&holder, Lines(9).c_str(), kTagWidth, kTagHeight);
+    FitMessageFont(&holder, Lines(9).c_str(), kTagWidth, kTagHeight, 1);
     EXPECT_EQ(GetObjectType(first), 0u);
     EXPECT_EQ(PointsOf(holder.font), 8);
 }

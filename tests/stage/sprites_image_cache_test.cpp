@@ -25,7 +25,7 @@ bool IsBitmap(HBITMAP bitmap) {
 }
 
 TEST(ImageCache, HitsMoveToTheFrontWithoutDecoding) {
-    ImageCache cache(Self(), 4);
+    ImageCache cache(Self(), 4, 1);
     HBITMAP b205 = cache.Get(205, kImageKindFig);
     HBITMAP b202 = cache.Get(202, kImageKindFig);
     HBITMAP b203 = cache.Get(203, kImageKindFig);
@@ -49,7 +49,7 @@ TEST(ImageCache, HitsMoveToTheFrontWithoutDecoding) {
 }
 
 TEST(ImageCache, AFifthSheetPushesOutTheLeastRecentlyUsed) {
-    ImageCache cache(Self(), 4);
+    ImageCache cache(Self(), 4, 1);
     HBITMAP b205 = cache.Get(205, kImageKindFig);
     HBITMAP b202 = cache.Get(202, kImageKindFig);
     cache.Get(203, kImageKindFig);
@@ -64,7 +64,7 @@ TEST(ImageCache, AFifthSheetPushesOutTheLeastRecentlyUsed) {
 }
 
 TEST(ImageCache, AFailedLoadTakesTheFrontAndIsTriedAgain) {
-    ImageCache cache(Self(), 4);
+    ImageCache cache(Self(), 4, 1);
     cache.Get(205, kImageKindFig);
     EXPECT_EQ(cache.Get(9999, kImageKindFig), nullptr);
     EXPECT_EQ(Ids(cache), (std::vector<int>{9999, 205, 0, 0}));
@@ -86,7 +86,7 @@ TEST(ImageCache, DestroyingDeletesItsBitmapsAndNoOthers) {
     ReleaseDC(nullptr, screen);
     std::vector<HBITMAP> held;
     {
-        ImageCache cache(Self(), 4);
+        ImageCache cache(Self(), 4, 1);
         for (int id : {201, 202, 203, 204, 205}) {
             held.push_back(cache.Get(id, kImageKindFig));
         }
@@ -100,7 +100,7 @@ TEST(ImageCache, DestroyingDeletesItsBitmapsAndNoOthers) {
 }
 
 TEST(ImageCache, ResizeStartsOverAndZeroCapacityHoldsNothing) {
-    ImageCache cache(Self(), 4);
+    ImageCache cache(Self(), 4, 1);
     HBITMAP b205 = cache.Get(205, kImageKindFig);
     cache.Resize(2);
     EXPECT_FALSE(IsBitmap(b205));
@@ -111,7 +111,7 @@ TEST(ImageCache, ResizeStartsOverAndZeroCapacityHoldsNothing) {
 }
 
 TEST(ImageCache, ReleaseAllKeepsTheTable) {
-    ImageCache cache(Self(), 4);
+    ImageCache cache(Self(), 4, 1);
     HBITMAP b205 = cache.Get(205, kImageKindFig);
     ImageCacheEntry* table = cache.entries;
     cache.ReleaseAll();
