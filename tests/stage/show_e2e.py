@@ -15,7 +15,7 @@ far from the sprites and across them, and every recorded frame is judged
 second run ends at once on a right click on the box. A third run plays the
 whole show on an 8-bit display (with --depth8, under its own rig).
 
-Usage (inside scripts/wine-rig):
+Usage (inside scripts/wine-rig, with or without --wm):
   show_e2e.py --card cardling.exe --backdrop show_backdrop.exe --out DIR [--skip-depth8]
 DIR receives the wallpaper, the baseline, screenshots judged bad, the card's
 output, and show.png and show.gif made from the steady screenshots.
@@ -66,12 +66,6 @@ def fail(text):
 
 def run_quiet(args):
     subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def keep_windows_unmanaged():
-    # Without a window manager, Wine waits two seconds for one whenever a
-    # "managed" window (the host window is one) is shown or hidden.
-    run_quiet(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
 
 
 def grab():
@@ -554,7 +548,6 @@ def right_click_run(args, judge, screen):
 
 def depth8_run(args):
     """The whole show on an 8-bit display: it must play through to the tag and end on its click."""
-    keep_windows_unmanaged()
     screen = screen_size()
     x0 = (screen[0] - 120) // 2
     tag = (x0 - 70, screen[1] - 210, x0 - 70 + 260, screen[1] - 210 + 170)
@@ -584,7 +577,6 @@ def depth8_run(args):
 def desktop_run(args):
     """The show over the wallpaper and the other windows, then the right-click run. The root
     window gets its old picture back afterwards: the rig's display may serve further tests."""
-    keep_windows_unmanaged()
     screen = screen_size()
     original_path = os.path.join(args.out, "root-before.png")
     Image.fromarray(grab()).save(original_path)
