@@ -79,8 +79,16 @@ def screen_size():
     return width, height
 
 
+# Size, then the place on the screen (a window manager's frame may hold the window).
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) (".*?"|\(has no name\)): \("cardling\.exe" "cardling\.exe"\)\s+'
-                         r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)')
+                         r'(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)')
+
+
+def frame_extents(window):
+    """Left, right, top and bottom of the frame a window manager drew around the window."""
+    out = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
+    m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+    return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
 
 
 def card_windows(screen):
@@ -92,6 +100,8 @@ def card_windows(screen):
         if not m:
             continue
         name, w, h, x, y = m.group(2), int(m.group(3)), int(m.group(4)), int(m.group(5)), int(m.group(6))
+        left, right, top, bottom = frame_extents(m.group(1))
+        x, y, w, h = x - left, y - top, w + left + right, h + top + bottom
         rect = (max(x, 0), max(y, 0), min(x + w, screen[0]), min(y + h, screen[1]))
         if rect[0] >= rect[2] or rect[1] >= rect[3]:
             continue
