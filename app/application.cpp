@@ -37,7 +37,10 @@ Application::~Application() {
 }
 
 BOOL Application::CreateHostWindow() {
-    hostWindow = CreateWindowExA(0, "trail", "Cardling", WS_POPUP | WS_SYSMENU, 100, 100, 100, 100, nullptr, nullptr,
+    // No window of the user's: as a tool window it stays out of the taskbar
+    // and Alt+Tab, and without a system menu Wine hands it to no window
+    // manager, which would list it each time a wipe shows it.
+    hostWindow = CreateWindowExA(WS_EX_TOOLWINDOW, "trail", "Cardling", WS_POPUP, 100, 100, 100, 100, nullptr, nullptr,
                                  instance, nullptr);
     if (!hostWindow)
         return FALSE;

@@ -22,6 +22,7 @@ constexpr unsigned kTypeCodeId = 1200;
 constexpr int kHandCursorId = 100;
 constexpr int kSendCursorId = 102;
 constexpr int kWriteCursorId = 103;
+constexpr int kCardIconId = 100;
 constexpr UINT_PTR kHostTickTimer = 1;
 
 // The one card of the process.
@@ -70,6 +71,20 @@ void SetCursorFor(POINT point) {
         return;
     }
     SetCursor(SpotCursorAt(point) == SpotCursor::kSend ? card.sendCursor : card.handCursor);
+}
+
+HICON LoadCardIcon(int widthMetric, int heightMetric) {
+    return static_cast<HICON>(LoadImageA(card.instance, MAKEINTRESOURCEA(kCardIconId), IMAGE_ICON,
+                                         GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+// The card is the program's one window for the user: its owner, the host
+// window, stays out of sight, so the card takes the taskbar button and shows
+// the program's icon there and in its caption.
+void ShowAsTheProgramsWindow(HWND window) {
+    SetWindowLongPtrA(window, GWL_EXSTYLE, GetWindowLongPtrA(window, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadCardIcon(SM_CXICON, SM_CYICON)));
+    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadCardIcon(SM_CXSMICON, SM_CYSMICON)));
 }
 
 void OpenLinkSpot(HWND window, const LinkSpot& spot) {
@@ -177,6 +192,7 @@ BOOL OnInitDialog(HWND window) {
         EndDialog(window, 0);
         return FALSE;
     }
+    ShowAsTheProgramsWindow(window);
     LoadSharedPaletteFromFig(MAKEINTRESOURCEA(kCardPictureId));
     HBITMAP picture = FigLoadFirstFrame(card.instance, MAKEINTRESOURCEA(kCardPictureId));
     if (!picture) {

@@ -98,8 +98,10 @@ BOOL RegisterStageClass(HINSTANCE instance) {
 }
 
 StageWindow* CreateStageWindow(Stage* stage, int x, int y, int width, int height) {
-    HWND window = CreateWindowExA(0, kStageClass, "", WS_POPUP, x, y, width, height, stage->host.window, nullptr,
-                                  stage->host.instance, nullptr);
+    // Never activated, also not when the foreground window closes: the
+    // sprites stand on the user's desktop, not in their way.
+    HWND window = CreateWindowExA(WS_EX_NOACTIVATE, kStageClass, "", WS_POPUP, x, y, width, height, stage->host.window,
+                                  nullptr, stage->host.instance, nullptr);
     if (!window)
         return nullptr;
     StageWindow* stageWindow = reinterpret_cast<StageWindow*>(GetWindowLongPtrA(window, 0));
@@ -421,6 +423,9 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
     if (message == WM_WINDOWPOSCHANGING)
         return 0;
+    // A click on a sprite leaves the focus with the user's program.
+    if (message == WM_MOUSEACTIVATE)
+        return MA_NOACTIVATE;
     StageWindow* self = reinterpret_cast<StageWindow*>(GetWindowLongPtrA(window, 0));
     // Without its object (not yet made, or its stage gone) the window still
     // never closes: it goes with the host window.

@@ -17,6 +17,7 @@ Usage: card_end_to_end.py CARDLING_EXE [SCALE] [unittest arguments]
 import ctypes
 import io
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -74,11 +75,24 @@ def find_window(name, timeout):
 
 
 def geometry(window):
-    values = {}
-    for line in run("xdotool", "getwindowgeometry", "--shell", window).stdout.splitlines():
-        key, _, value = line.partition("=")
-        values[key] = int(value) if value.lstrip("-").isdigit() else value
-    return values
+    info = run("xwininfo", "-id", str(window)).stdout
+
+    def number(label):
+        return int(re.search(label + r":\s+(-?\d+)", info).group(1))
+    return {"X": number("Absolute upper-left X"), "Y": number("Absolute upper-left Y"),
+            "WIDTH": number("Width"), "HEIGHT": number("Height")}
+
+
+def frame_of(window):
+    """The window as the desktop shows it: under a window manager, the frame
+    it put around the card; else the card's own X window."""
+    while True:
+        tree = run("xwininfo", "-children", "-id", str(window)).stdout
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+        if parent == root:
+            return window
+        window = parent
 
 
 class XFixesCursorImage(ctypes.Structure):
@@ -292,8 +306,10 @@ class CardEndToEnd(unittest.TestCase):
         # around it is the frame, as wide on the right and bottom as on the left.
         self.assertEqual((place["WIDTH"] - 2 * dx, place["HEIGHT"] - dy - dx), (CLIENT[0] * SCALE, CLIENT[1] * SCALE))
         width, height = screen_size()
-        self.assertLessEqual(abs(place["X"] + place["WIDTH"] // 2 - width // 2), 4)
-        self.assertLessEqual(abs(place["Y"] + place["HEIGHT"] // 2 - height // 2), 4)
+        # Centred as the user sees it, caption and borders included.
+        whole = geometry(frame_of(self.card.window))
+        self.assertLessEqual(abs(whole["X"] + whole["WIDTH"] // 2 - width // 2), 4)
+        self.assertLessEqual(abs(whole["Y"] + whole["HEIGHT"] // 2 - height // 2), 4)
         self.assertEqual(shown[0], 1)
         self.assertGreater(shown[-1], 1, "no later frame of the animation in the band")
         run("xdotool", "key", "Escape")

@@ -15,7 +15,7 @@ far from the sprites and across them, and every recorded frame is judged
 second run ends at once on a right click on the box. A third run plays the
 whole show on an 8-bit display (with --depth8, under its own rig).
 
-Usage (inside scripts/wine-rig):
+Usage (inside scripts/wine-rig, with or without --wm):
   show_e2e.py --card cardling.exe --backdrop show_backdrop.exe --out DIR [--skip-depth8]
 DIR receives the wallpaper, the baseline, screenshots judged bad, the card's
 output, and show.png and show.gif made from the steady screenshots.
@@ -68,12 +68,6 @@ def run_quiet(args):
     subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def keep_windows_unmanaged():
-    # Without a window manager, Wine waits two seconds for one whenever a
-    # "managed" window (the host window is one) is shown or hidden.
-    run_quiet(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
-
-
 def grab():
     return np.asarray(ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB"))
 
@@ -85,8 +79,16 @@ def screen_size():
     return width, height
 
 
+# Size, then the place on the screen (a window manager's frame may hold the window).
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) (".*?"|\(has no name\)): \("cardling\.exe" "cardling\.exe"\)\s+'
-                         r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)')
+                         r'(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)')
+
+
+def frame_extents(window):
+    """Left, right, top and bottom of the frame a window manager drew around the window."""
+    out = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
+    m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+    return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
 
 
 def card_windows(screen):
@@ -98,6 +100,8 @@ def card_windows(screen):
         if not m:
             continue
         name, w, h, x, y = m.group(2), int(m.group(3)), int(m.group(4)), int(m.group(5)), int(m.group(6))
+        left, right, top, bottom = frame_extents(m.group(1))
+        x, y, w, h = x - left, y - top, w + left + right, h + top + bottom
         rect = (max(x, 0), max(y, 0), min(x + w, screen[0]), min(y + h, screen[1]))
         if rect[0] >= rect[2] or rect[1] >= rect[3]:
             continue
@@ -554,7 +558,6 @@ def right_click_run(args, judge, screen):
 
 def depth8_run(args):
     """The whole show on an 8-bit display: it must play through to the tag and end on its click."""
-    keep_windows_unmanaged()
     screen = screen_size()
     x0 = (screen[0] - 120) // 2
     tag = (x0 - 70, screen[1] - 210, x0 - 70 + 260, screen[1] - 210 + 170)
@@ -584,7 +587,6 @@ def depth8_run(args):
 def desktop_run(args):
     """The show over the wallpaper and the other windows, then the right-click run. The root
     window gets its old picture back afterwards: the rig's display may serve further tests."""
-    keep_windows_unmanaged()
     screen = screen_size()
     original_path = os.path.join(args.out, "root-before.png")
     Image.fromarray(grab()).save(original_path)

@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+"""The program on a desktop with a window manager, end to end.
+
+Plays one whole show under `scripts/wine-rig --wm` while a watcher records
+every client list, active window and framed window the window manager has;
+clicks the gift box twice during the show and the tag at its end, then judges:
+the hidden host window is never a client, no stage window is ever a client or
+active, and the card window that opens is a client with a taskbar button, the
+program's icon and the focus. Esc on the card must end the program with code 0.
+
+Usage: desktop_wm_e2e.py CARDLING_EXE   (inside scripts/wine-rig --wm)
+"""
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+import numpy
+from PIL import Image
+
+import x_desktop
+
+EXE = None
+ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "cardling.ico")
+HOST_TITLE = "Cardling"
+CARD_TITLE = "Christmas Cardlings"
+PROGRAM_CLASS = "cardling.exe"
+BOX_SIZE = (120, 150)
+TAG_SIZE = (260, 170)
+
+
+def click(x, y, button):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], capture_output=True)
+
+
+def wait_for(predicate, timeout, step=0.05):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def icon_images(items):
+    """The images of a _NET_WM_ICON value by size, as RGBA arrays."""
+    images = {}
+    while len(items) >= 2:
+        width, height = items[0], items[1]
+        argb = numpy.array(items[2:2 + width * height], numpy.uint32).reshape(height, width)
+        images[(width, height)] = numpy.stack([argb >> 16, argb >> 8, argb, argb >> 24], axis=2).astype(numpy.uint8)
+        items = items[2 + width * height:]
+    return images
+
+
+def program_icon(size):
+    with Image.open(ICON) as image:
+        image.size = size
+        return numpy.asarray(image.convert("RGBA"))
+
+
+class DesktopWithWindowManager(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = x_desktop.Display()
+        cls.watcher = x_desktop.Watcher()
+        cls.watcher.start()
+        cls.process = subprocess.Popen(["wine", EXE], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        width = cls.display.property(cls.display.root, "_NET_DESKTOP_GEOMETRY")[0]
+        height = cls.display.property(cls.display.root, "_NET_DESKTOP_GEOMETRY")[1]
+        x0 = (width - BOX_SIZE[0]) // 2
+        box = (x0, height - 190) + BOX_SIZE
+        tag = (x0 - 70, height - 210) + TAG_SIZE
+        cls.box_clicks = 0
+        if cls.stage_window_at(box, 20):
+            # The box does nothing on a left click until the tag is out.
+            for _ in range(2):
+                click(box[0] + 60, box[1] + 120, 1)
+                cls.box_clicks += 1
+                time.sleep(1.0)
+        cls.tag_seen = cls.stage_window_at(tag, 60)
+        cls.card = None
+        cls.card_state, cls.card_icon, cls.active_with_card = [], [], []
+        if cls.tag_seen:
+            time.sleep(1.5)
+            click(tag[0] + 97, tag[1] + 85, 1)
+            cls.card = wait_for(cls.listed_card, 5)
+        if cls.card:
+            time.sleep(1.0)
+            cls.card_state = cls.display.property(cls.card, "_NET_WM_STATE") or []
+            cls.card_icon = cls.display.property(cls.card, "_NET_WM_ICON") or []
+            cls.active_with_card = cls.display.windows("_NET_ACTIVE_WINDOW")
+        # The program's end is part of the run: its last moments are watched too.
+        if cls.process.poll() is None:
+            subprocess.run(["xdotool", "key", "Escape"], capture_output=True)
+        try:
+            cls.exit_code = cls.process.wait(10)
+        except subprocess.TimeoutExpired:
+            cls.process.kill()
+            cls.process.wait()
+            cls.exit_code = None
+        time.sleep(0.5)
+        cls.watcher.stop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    @classmethod
+    def stage_window_at(cls, place, timeout):
+        def shown():
+            return any(w[1:3] == ("", PROGRAM_CLASS) and w[3:7] == place and w[7]
+                       for w in cls.display.top_level_windows())
+        return wait_for(shown, timeout)
+
+    @classmethod
+    def listed_card(cls):
+        for window in cls.display.windows("_NET_CLIENT_LIST"):
+            if cls.display.describe(window) == (CARD_TITLE, PROGRAM_CLASS):
+                return window
+        return None
+
+    def seen(self, record, name):
+        return sorted({"%s at %.1fs" % (hex(w), t) for t, w, n, c in record if (n, c) == (name, PROGRAM_CLASS)})
+
+    def test_the_show_played_and_the_card_opened(self):
+        self.assertEqual(self.box_clicks, 2, "the gift box never showed")
+        self.assertTrue(self.tag_seen, "the tag never came out")
+        self.assertIsNotNone(self.card, "no card window in the client list after the click on the tag")
+        self.assertEqual(self.exit_code, 0, "Esc on the card did not end the program with code 0")
+
+    def test_the_host_window_is_never_a_client(self):
+        for what, record in [("listed", self.watcher.listed), ("framed", self.watcher.framed),
+                             ("active", self.watcher.active)]:
+            self.assertEqual(self.seen(record, HOST_TITLE), [], "the host window was %s" % what)
+
+    def test_no_stage_window_is_ever_a_client_or_active(self):
+        for what, record in [("listed", self.watcher.listed), ("framed", self.watcher.framed),
+                             ("active", self.watcher.active)]:
+            self.assertEqual(self.seen(record, ""), [], "a stage window was %s" % what)
+
+    def test_the_card_has_a_taskbar_button_its_icon_and_the_focus(self):
+        if not self.card:
+            self.skipTest("no card window")
+        self.assertNotIn(self.display.atom("_NET_WM_STATE_SKIP_TASKBAR"), self.card_state)
+        self.assertEqual(self.active_with_card, [self.card])
+        icons = icon_images(self.card_icon)
+        for size in [(16, 16), (32, 32)]:
+            self.assertIn(size, icons, "no %dx%d icon" % size)
+            numpy.testing.assert_array_equal(icons[size], program_icon(size), "the %dx%d icon" % size)
+
+
+if __name__ == "__main__":
+    EXE = sys.argv.pop(1)
+    unittest.main(verbosity=2)
