@@ -42,14 +42,19 @@ BOOL CALLBACK UpdateOtherWindowsProc(HWND window, LPARAM recapturing) {
     return TRUE;
 }
 
-// Makes every other top-level window repaint now. Window systems that
-// compose the screen apart from the program (Wine over X, a compositing
-// desktop) put the uncovered pixels back a moment after the windows have
-// painted, and when this thread next looks at its queue.
+// Window systems that compose the screen apart from the program (Wine over
+// X, a compositing desktop) take what a window painted to the screen only
+// when its thread next looks at its queue; Wine waits for that even longer
+// while the program is busy. Looking without taking a message hands every
+// painted window to the screen now.
+void HandPaintsToScreen() {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+
+// Makes every other top-level window repaint now and shows the result.
 void LetUncoveredWindowsRepaint(HWND self) {
     EnumWindows(UpdateOtherWindowsProc, reinterpret_cast<LPARAM>(self));
-    // Looks at the window system's events without taking any message.
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    HandPaintsToScreen();
 }
 
 void ReadBitmapBits(HBITMAP bitmap, std::vector<BYTE>* bits) {
@@ -282,13 +287,16 @@ void StageWindow::MoveAndShow() {
     else
         UnionRect(&wipe, &shownRect, &rect);
 
-    // The old picture must never show at the new place (its desktop would
-    // show shifted): no bits are carried over, and the new picture is
-    // painted and handed to the screen at once, before anything else.
+    // A window system may carry the old picture along with the move (X keeps
+    // a window's content when it moves), which shows its desktop shifted
+    // until the new picture arrives: compose that picture first, so that the
+    // move, the paint and their handing to the screen follow each other at once.
+    ComposePicture();
     SetWindowPos(hwnd, HWND_TOP, rect.left, rect.top, Width(rect), Height(rect),
                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
     PaintSelf();
-    GdiFlush();
+    composed = FALSE;
+    HandPaintsToScreen();
 
     // The host window paints nothing: shown just below this window over the
     // old and new place and moved away again, it makes every window under
@@ -326,6 +334,7 @@ void StageWindow::Recapture() {
     stage->counters.offScreenMs += MillisecondsSince(parked);
     ++stage->counters.recaptures;
     backgroundChanged = TRUE;
+    composed = FALSE;
     InvalidateRect(hwnd, nullptr, FALSE);
     recapturing = FALSE;
 }
@@ -351,22 +360,32 @@ void StageWindow::OnPaint() {
     // desktop behind the window: take it again before drawing.
     if (!recapturing && !selfRefresh)
         Recapture();
-    ++stage->counters.paints;
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(hwnd, &paint);
     Paint(hdc, paint.rcPaint);
     EndPaint(hwnd, &paint);
 }
 
+void StageWindow::ComposePicture() {
+    RealizeSharedPaletteInHost();
+    ResetBackBuffer();
+    HDC screen = GetDC(nullptr);
+    {
+        MemoryDc composition(screen, backBuffer);
+        RECT whole = {0, 0, Width(rect), Height(rect)};
+        DrawMembers(composition.get(), whole);
+    }
+    ReleaseDC(nullptr, screen);
+    composed = TRUE;
+}
+
 void StageWindow::Paint(HDC hdc, const RECT& update) {
     RECT client;
     GetClientRect(hwnd, &client);
-    RealizeSharedPaletteInHost();
-    ResetBackBuffer();
-    {
-        MemoryDc composition(hdc, backBuffer);
-        DrawMembers(composition.get(), update);
-    }
+    if (!composed)
+        ComposePicture();
+    composed = FALSE;
+    ++stage->counters.paints;
     DrawBitmapPart(hdc, backBuffer, update.left, update.top, client.right - update.left, client.bottom - update.top,
                    update.left, update.top);
     RememberPicture();

@@ -71,6 +71,8 @@ public:
     BOOL topmost = FALSE;
     // The background changed since the last paint.
     BOOL backgroundChanged = FALSE;
+    // backBuffer already holds the picture the next paint shows.
+    BOOL composed = FALSE;
     std::vector<MemberPicture> painted;
 
 private:
@@ -86,6 +88,8 @@ private:
     BOOL PictureChanged() const;
     void RememberPicture();
     void OnPaint();
+    // Draws the background and the members into backBuffer.
+    void ComposePicture();
     void Paint(HDC hdc, const RECT& update);
     void ResetBackBuffer();
     void DrawMembers(HDC dc, const RECT& update);
