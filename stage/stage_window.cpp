@@ -78,15 +78,14 @@ HBITMAP CreateScreenBitmap(HDC screen, const RECT& r) {
 
 MemberPicture PictureOf(const CastEntry* entry) {
     Sprite* sprite = entry->sprite;
-    return {entry,         sprite->image,     sprite->frameBase + sprite->frameOffset,
-            sprite->state, sprite->IsShown(), sprite->destRect};
+    return {entry, sprite->image, sprite->frameBase + sprite->frameOffset, sprite->IsShown(), sprite->destRect};
 }
 
 }  // namespace
 
 bool MemberPicture::operator==(const MemberPicture& other) const {
-    return entry == other.entry && image == other.image && frame == other.frame && state == other.state &&
-           shown == other.shown && EqualRect(&destRect, &other.destRect);
+    return entry == other.entry && image == other.image && frame == other.frame && shown == other.shown &&
+           EqualRect(&destRect, &other.destRect);
 }
 
 BOOL RegisterStageClass(HINSTANCE instance) {
@@ -367,11 +366,14 @@ void StageWindow::OnPaint() {
 }
 
 void StageWindow::ComposePicture() {
+    // Once for the whole picture: the blits below leave the palette alone.
     RealizeSharedPaletteInHost();
-    ResetBackBuffer();
     HDC screen = GetDC(nullptr);
     {
         MemoryDc composition(screen, backBuffer);
+        MemoryDc desktop(screen, background);
+        BitBlt(composition.get(), 0, 0, GetBitmapWidth(backBuffer), GetBitmapHeight(backBuffer), desktop.get(), 0, 0,
+               SRCCOPY);
         RECT whole = {0, 0, Width(rect), Height(rect)};
         DrawMembers(composition.get(), whole);
     }
@@ -386,13 +388,10 @@ void StageWindow::Paint(HDC hdc, const RECT& update) {
         ComposePicture();
     composed = FALSE;
     ++stage->counters.paints;
-    DrawBitmapPart(hdc, backBuffer, update.left, update.top, client.right - update.left, client.bottom - update.top,
-                   update.left, update.top);
+    MemoryDc picture(hdc, backBuffer);
+    BitBlt(hdc, update.left, update.top, client.right - update.left, client.bottom - update.top, picture.get(),
+           update.left, update.top, SRCCOPY);
     RememberPicture();
-}
-
-void StageWindow::ResetBackBuffer() {
-    CopyBitmapPart(backBuffer, 0, 0, GetBitmapWidth(backBuffer), GetBitmapHeight(backBuffer), background, 0, 0);
 }
 
 void StageWindow::DrawMembers(HDC dc, const RECT& update) {

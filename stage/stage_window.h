@@ -14,12 +14,12 @@ class Stage;
 class StageWindow;
 struct CastEntry;
 
-// What a member looked like when its window last painted it.
+// What a member looked like when its window last painted it. A sprite's
+// state only picks its image and frame, so it is not part of its picture.
 struct MemberPicture {
     const CastEntry* entry;
     HBITMAP image;
     int frame;
-    int state;
     BOOL shown;
     RECT destRect;
     bool operator==(const MemberPicture& other) const;
@@ -91,7 +91,6 @@ private:
     // Draws the background and the members into backBuffer.
     void ComposePicture();
     void Paint(HDC hdc, const RECT& update);
-    void ResetBackBuffer();
     void DrawMembers(HDC dc, const RECT& update);
     RECT GetMemberRect(const CastEntry* entry) const;
     CastEntry* HitTest(int x, int y) const;
