@@ -71,11 +71,6 @@ double MillisecondsSince(const LARGE_INTEGER& start) {
     return 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
 }
 
-// A screen-compatible bitmap of the rectangle's size.
-HBITMAP CreateScreenBitmap(HDC screen, const RECT& r) {
-    return CreateCompatibleBitmap(screen, Width(r), Height(r));
-}
-
 MemberPicture PictureOf(const CastEntry* entry) {
     Sprite* sprite = entry->sprite;
     return {entry, sprite->image, sprite->frameBase + sprite->frameOffset, sprite->IsShown(), sprite->destRect};
@@ -125,7 +120,6 @@ StageWindow::~StageWindow() {
     // messages take the default path instead of reaching freed memory.
     SetWindowLongPtrA(hwnd, 0, 0);
     free(members);
-    DeleteObject(background);
     DeleteObject(backBuffer);
 }
 
@@ -185,69 +179,17 @@ void StageWindow::SetGroupRect(const RECT& group) {
 }
 
 void StageWindow::CaptureBackground() {
-    if (background && EqualRect(&rect, &shownRect) && EqualRect(&rect, &backgroundRect))
+    if (desktop.bitmap && EqualRect(&rect, &shownRect) && EqualRect(&rect, &desktop.rect))
         return;
-    // Only what the old background really holds can be shifted over.
-    RECT overlap = {};
-    BOOL haveOverlap = background && IntersectRect(&overlap, &rect, &backgroundRect);
-    ResizeBackground(haveOverlap, overlap);
-
-    backgroundChanged = TRUE;
     HDC screen = GetDC(nullptr);
-    if (haveOverlap) {
-        int x1 = overlap.left, y1 = overlap.top, x2 = overlap.right, y2 = overlap.bottom;
-        int height = Height(rect);
-        GrabStrip(screen, 0, 0, x1 - rect.left, height, rect.left, rect.top);
-        GrabStrip(screen, x1 - rect.left, 0, x2 - x1, y1 - rect.top, x1, rect.top);
-        GrabStrip(screen, x2 - rect.left, 0, rect.right - x2, height, x2, rect.top);
-        GrabStrip(screen, x1 - rect.left, y2 - rect.top, x2 - x1, rect.bottom - y2, x1, y2);
-    } else {
-        GrabIntoBitmap(screen, background, rect.left, rect.top);
-    }
+    desktop.MoveTo(screen, rect);
     ReleaseDC(nullptr, screen);
-}
-
-void StageWindow::GrabStrip(HDC screen, int x, int y, int width, int height, int srcX, int srcY) {
-    // A sprite that moves sideways uncovers no strip above or below: every
-    // screen read costs a round trip to the window system, so skip those.
-    if (width > 0 && height > 0)
-        GrabIntoBitmapClipped(screen, background, x, y, width, height, srcX, srcY);
-}
-
-void StageWindow::ResizeBackground(BOOL haveOverlap, const RECT& overlap) {
-    int overlapWidth = Width(overlap);
-    int overlapHeight = Height(overlap);
-    int fromX = overlap.left - backgroundRect.left;
-    int fromY = overlap.top - backgroundRect.top;
-    int toX = overlap.left - rect.left;
-    int toY = overlap.top - rect.top;
-    if (background && GetBitmapWidth(background) == Width(rect) && GetBitmapHeight(background) == Height(rect)) {
-        if (haveOverlap) {
-            // A bitmap can't be copied onto itself: go through the back buffer.
-            CopyBitmapPart(backBuffer, 0, 0, overlapWidth, overlapHeight, background, fromX, fromY);
-            CopyBitmapPart(background, toX, toY, overlapWidth, overlapHeight, backBuffer, 0, 0);
-        }
-    } else {
-        HDC screen = GetDC(nullptr);
-        HBITMAP resized = CreateScreenBitmap(screen, rect);
-        if (haveOverlap)
-            CopyBitmapPart(resized, toX, toY, overlapWidth, overlapHeight, background, fromX, fromY);
-        DeleteObject(background);
-        background = resized;
-        DeleteObject(backBuffer);
-        backBuffer = CreateScreenBitmap(screen, rect);
-        ReleaseDC(nullptr, screen);
-    }
-    backgroundRect = rect;
+    backgroundChanged = TRUE;
 }
 
 void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
-    RECT common;
-    if (other == this || !IntersectRect(&common, &rect, &other->backgroundRect))
-        return;
-    backgroundChanged = TRUE;
-    CopyBitmapPart(background, common.left - rect.left, common.top - rect.top, Width(common), Height(common),
-                   other->background, common.left - other->backgroundRect.left, common.top - other->backgroundRect.top);
+    if (other != this && desktop.TakeFrom(other->desktop))
+        backgroundChanged = TRUE;
 }
 
 void StageWindow::Hide() {
@@ -255,7 +197,7 @@ void StageWindow::Hide() {
         return;
     SetWindowPos(hwnd, nullptr, -1, -1, 1, 1, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
     rect = RECT{-1, -1, 0, 0};
-    backgroundRect = rect;
+    desktop.Forget();
 }
 
 void StageWindow::Present() {
@@ -344,8 +286,8 @@ void StageWindow::ReadSettledDesktop(int left, int top) {
     HDC screen = GetDC(nullptr);
     for (;;) {
         LetUncoveredWindowsRepaint(hwnd);
-        GrabIntoBitmap(screen, background, left, top);
-        ReadBitmapBits(background, &latest);
+        GrabIntoBitmap(screen, desktop.bitmap, left, top);
+        ReadBitmapBits(desktop.bitmap, &latest);
         if (latest == previous || GetTickCount() - start >= kSettleLimitMs)
             break;
         previous.swap(latest);
@@ -369,11 +311,16 @@ void StageWindow::ComposePicture() {
     // Once for the whole picture: the blits below leave the palette alone.
     RealizeSharedPaletteInHost();
     HDC screen = GetDC(nullptr);
+    int width = GetBitmapWidth(desktop.bitmap);
+    int height = GetBitmapHeight(desktop.bitmap);
+    if (GetBitmapWidth(backBuffer) != width || GetBitmapHeight(backBuffer) != height) {
+        DeleteObject(backBuffer);
+        backBuffer = CreateCompatibleBitmap(screen, width, height);
+    }
     {
         MemoryDc composition(screen, backBuffer);
-        MemoryDc desktop(screen, background);
-        BitBlt(composition.get(), 0, 0, GetBitmapWidth(backBuffer), GetBitmapHeight(backBuffer), desktop.get(), 0, 0,
-               SRCCOPY);
+        MemoryDc behind(screen, desktop.bitmap);
+        BitBlt(composition.get(), 0, 0, width, height, behind.get(), 0, 0, SRCCOPY);
         RECT whole = {0, 0, Width(rect), Height(rect)};
         DrawMembers(composition.get(), whole);
     }

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "stage/desktop_snapshot.h"
+
 class Stage;
 class StageWindow;
 struct CastEntry;
@@ -56,12 +58,11 @@ public:
     void Refresh();
     void SetTopmost(BOOL flag);
 
-    HBITMAP background = nullptr;  // desktop pixels of backgroundRect
-    HBITMAP backBuffer = nullptr;  // composition and scratch, background's size
+    DesktopSnapshot desktop;       // the desktop behind the window
+    HBITMAP backBuffer = nullptr;  // the picture composed over the desktop, its size
     HWND hwnd = nullptr;
-    RECT rect = {};       // this tick's group rectangle
-    RECT shownRect = {};  // the rectangle before the latest SetGroupRect
-    RECT backgroundRect = {};
+    RECT rect = {};          // this tick's group rectangle
+    RECT shownRect = {};     // the rectangle before the latest SetGroupRect
     Stage* stage = nullptr;  // not owned
     BOOL recapturing = FALSE;
     BOOL selfRefresh = FALSE;
@@ -78,8 +79,6 @@ public:
 private:
     friend LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void ResizeBackground(BOOL haveOverlap, const RECT& overlap);
-    void GrabStrip(HDC screen, int x, int y, int width, int height, int srcX, int srcY);
     void MoveAndShow();
     void PaintSelf();
     void Recapture();
