@@ -1,6 +1,6 @@
 // Bitmap sizes, plain copies between bitmaps and DCs, and colour-keyed blits.
-// Every call makes and deletes its own memory DCs; handles passed in stay the
-// caller's. Nothing reports failure: a failed blit leaves the target as it was.
+// Handles passed in stay the caller's. Nothing reports failure: a failed blit
+// leaves the target as it was.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +25,8 @@ void CopyBitmapPart(HBITMAP dest, int x, int y, int width, int height, HBITMAP s
 // `dest` at the top-left of `destRect`, leaving out the key colour: the
 // source's pixel (0, 0), or its bottom-right pixel when `keyCorner` is 1.
 // Composed off-screen; `dest` changes in one blit. `source` ends as it began.
+// The work bitmaps and DCs stay from one call to the next (grown to the
+// largest area drawn, never shrunk); the caller realizes the shared palette.
 void BlitKeyed(HDC dest, const RECT* destRect, HBITMAP source, int srcX, int srcY, int keyCorner);
 void BlitKeyedTopLeft(HDC dest, const RECT* destRect, HBITMAP source, int srcX, int srcY);
 

@@ -108,6 +108,15 @@ HWND TopLevelOf(HWND window) {
     return window;
 }
 
+// The rectangle a foreground window repaints when it gains or loses the
+// foreground: none for the desktop itself, which has no caption to repaint.
+RECT ForegroundRectOf(HWND window) {
+    RECT r = {};
+    if (window && window != GetDesktopWindow() && window != GetShellWindow())
+        GetWindowRect(window, &r);
+    return r;
+}
+
 }  // namespace
 
 void Stage::TrackForeground() {
@@ -116,7 +125,7 @@ void Stage::TrackForeground() {
     RECT newRect = {};
     if (foreground != lastForeground) {
         lastForeground = foreground;
-        GetWindowRect(foreground, &newRect);
+        newRect = ForegroundRectOf(foreground);
         lastForegroundRect = newRect;
         // Both windows repaint their captions, wherever they are.
         RefreshWindowsMeeting(oldRect, newRect);

@@ -42,14 +42,19 @@ BOOL CALLBACK UpdateOtherWindowsProc(HWND window, LPARAM recapturing) {
     return TRUE;
 }
 
-// Makes every other top-level window repaint now. Window systems that
-// compose the screen apart from the program (Wine over X, a compositing
-// desktop) put the uncovered pixels back a moment after the windows have
-// painted, and when this thread next looks at its queue.
+// Window systems that compose the screen apart from the program (Wine over
+// X, a compositing desktop) take what a window painted to the screen only
+// when its thread next looks at its queue; Wine waits for that even longer
+// while the program is busy. Looking without taking a message hands every
+// painted window to the screen now.
+void HandPaintsToScreen() {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+
+// Makes every other top-level window repaint now and shows the result.
 void LetUncoveredWindowsRepaint(HWND self) {
     EnumWindows(UpdateOtherWindowsProc, reinterpret_cast<LPARAM>(self));
-    // Looks at the window system's events without taking any message.
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    HandPaintsToScreen();
 }
 
 void ReadBitmapBits(HBITMAP bitmap, std::vector<BYTE>* bits) {
@@ -66,22 +71,16 @@ double MillisecondsSince(const LARGE_INTEGER& start) {
     return 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
 }
 
-// A screen-compatible bitmap of the rectangle's size.
-HBITMAP CreateScreenBitmap(HDC screen, const RECT& r) {
-    return CreateCompatibleBitmap(screen, Width(r), Height(r));
-}
-
 MemberPicture PictureOf(const CastEntry* entry) {
     Sprite* sprite = entry->sprite;
-    return {entry,         sprite->image,     sprite->frameBase + sprite->frameOffset,
-            sprite->state, sprite->IsShown(), sprite->destRect};
+    return {entry, sprite->image, sprite->frameBase + sprite->frameOffset, sprite->IsShown(), sprite->destRect};
 }
 
 }  // namespace
 
 bool MemberPicture::operator==(const MemberPicture& other) const {
-    return entry == other.entry && image == other.image && frame == other.frame && state == other.state &&
-           shown == other.shown && EqualRect(&destRect, &other.destRect);
+    return entry == other.entry && image == other.image && frame == other.frame && shown == other.shown &&
+           EqualRect(&destRect, &other.destRect);
 }
 
 BOOL RegisterStageClass(HINSTANCE instance) {
@@ -123,7 +122,6 @@ StageWindow::~StageWindow() {
     // messages take the default path instead of reaching freed memory.
     SetWindowLongPtrA(hwnd, 0, 0);
     free(members);
-    DeleteObject(background);
     DeleteObject(backBuffer);
 }
 
@@ -183,69 +181,17 @@ void StageWindow::SetGroupRect(const RECT& group) {
 }
 
 void StageWindow::CaptureBackground() {
-    if (background && EqualRect(&rect, &shownRect) && EqualRect(&rect, &backgroundRect))
+    if (desktop.bitmap && EqualRect(&rect, &shownRect) && EqualRect(&rect, &desktop.rect))
         return;
-    // Only what the old background really holds can be shifted over.
-    RECT overlap = {};
-    BOOL haveOverlap = background && IntersectRect(&overlap, &rect, &backgroundRect);
-    ResizeBackground(haveOverlap, overlap);
-
-    backgroundChanged = TRUE;
     HDC screen = GetDC(nullptr);
-    if (haveOverlap) {
-        int x1 = overlap.left, y1 = overlap.top, x2 = overlap.right, y2 = overlap.bottom;
-        int height = Height(rect);
-        GrabStrip(screen, 0, 0, x1 - rect.left, height, rect.left, rect.top);
-        GrabStrip(screen, x1 - rect.left, 0, x2 - x1, y1 - rect.top, x1, rect.top);
-        GrabStrip(screen, x2 - rect.left, 0, rect.right - x2, height, x2, rect.top);
-        GrabStrip(screen, x1 - rect.left, y2 - rect.top, x2 - x1, rect.bottom - y2, x1, y2);
-    } else {
-        GrabIntoBitmap(screen, background, rect.left, rect.top);
-    }
+    desktop.MoveTo(screen, rect);
     ReleaseDC(nullptr, screen);
-}
-
-void StageWindow::GrabStrip(HDC screen, int x, int y, int width, int height, int srcX, int srcY) {
-    // A sprite that moves sideways uncovers no strip above or below: every
-    // screen read costs a round trip to the window system, so skip those.
-    if (width > 0 && height > 0)
-        GrabIntoBitmapClipped(screen, background, x, y, width, height, srcX, srcY);
-}
-
-void StageWindow::ResizeBackground(BOOL haveOverlap, const RECT& overlap) {
-    int overlapWidth = Width(overlap);
-    int overlapHeight = Height(overlap);
-    int fromX = overlap.left - backgroundRect.left;
-    int fromY = overlap.top - backgroundRect.top;
-    int toX = overlap.left - rect.left;
-    int toY = overlap.top - rect.top;
-    if (background && GetBitmapWidth(background) == Width(rect) && GetBitmapHeight(background) == Height(rect)) {
-        if (haveOverlap) {
-            // A bitmap can't be copied onto itself: go through the back buffer.
-            CopyBitmapPart(backBuffer, 0, 0, overlapWidth, overlapHeight, background, fromX, fromY);
-            CopyBitmapPart(background, toX, toY, overlapWidth, overlapHeight, backBuffer, 0, 0);
-        }
-    } else {
-        HDC screen = GetDC(nullptr);
-        HBITMAP resized = CreateScreenBitmap(screen, rect);
-        if (haveOverlap)
-            CopyBitmapPart(resized, toX, toY, overlapWidth, overlapHeight, background, fromX, fromY);
-        DeleteObject(background);
-        background = resized;
-        DeleteObject(backBuffer);
-        backBuffer = CreateScreenBitmap(screen, rect);
-        ReleaseDC(nullptr, screen);
-    }
-    backgroundRect = rect;
+    backgroundChanged = TRUE;
 }
 
 void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
-    RECT common;
-    if (other == this || !IntersectRect(&common, &rect, &other->backgroundRect))
-        return;
-    backgroundChanged = TRUE;
-    CopyBitmapPart(background, common.left - rect.left, common.top - rect.top, Width(common), Height(common),
-                   other->background, common.left - other->backgroundRect.left, common.top - other->backgroundRect.top);
+    if (other != this && desktop.TakeFrom(other->desktop))
+        backgroundChanged = TRUE;
 }
 
 void StageWindow::Hide() {
@@ -253,7 +199,7 @@ void StageWindow::Hide() {
         return;
     SetWindowPos(hwnd, nullptr, -1, -1, 1, 1, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
     rect = RECT{-1, -1, 0, 0};
-    backgroundRect = rect;
+    desktop.Forget();
 }
 
 void StageWindow::Present() {
@@ -284,13 +230,16 @@ void StageWindow::MoveAndShow() {
     else
         UnionRect(&wipe, &shownRect, &rect);
 
-    // The old picture must never show at the new place (its desktop would
-    // show shifted): no bits are carried over, and the new picture is
-    // painted and handed to the screen at once, before anything else.
+    // A window system may carry the old picture along with the move (X keeps
+    // a window's content when it moves), which shows its desktop shifted
+    // until the new picture arrives: compose that picture first, so that the
+    // move, the paint and their handing to the screen follow each other at once.
+    ComposePicture();
     SetWindowPos(hwnd, HWND_TOP, rect.left, rect.top, Width(rect), Height(rect),
                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
     PaintSelf();
-    GdiFlush();
+    composed = FALSE;
+    HandPaintsToScreen();
 
     // The host window paints nothing: shown just below this window over the
     // old and new place and moved away again, it makes every window under
@@ -328,6 +277,7 @@ void StageWindow::Recapture() {
     stage->counters.offScreenMs += MillisecondsSince(parked);
     ++stage->counters.recaptures;
     backgroundChanged = TRUE;
+    composed = FALSE;
     InvalidateRect(hwnd, nullptr, FALSE);
     recapturing = FALSE;
 }
@@ -338,8 +288,8 @@ void StageWindow::ReadSettledDesktop(int left, int top) {
     HDC screen = GetDC(nullptr);
     for (;;) {
         LetUncoveredWindowsRepaint(hwnd);
-        GrabIntoBitmap(screen, background, left, top);
-        ReadBitmapBits(background, &latest);
+        GrabIntoBitmap(screen, desktop.bitmap, left, top);
+        ReadBitmapBits(desktop.bitmap, &latest);
         if (latest == previous || GetTickCount() - start >= kSettleLimitMs)
             break;
         previous.swap(latest);
@@ -353,29 +303,44 @@ void StageWindow::OnPaint() {
     // desktop behind the window: take it again before drawing.
     if (!recapturing && !selfRefresh)
         Recapture();
-    ++stage->counters.paints;
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(hwnd, &paint);
     Paint(hdc, paint.rcPaint);
     EndPaint(hwnd, &paint);
 }
 
+void StageWindow::ComposePicture() {
+    // Once for the whole picture: the blits below leave the palette alone.
+    RealizeSharedPaletteInHost();
+    HDC screen = GetDC(nullptr);
+    int width = GetBitmapWidth(desktop.bitmap);
+    int height = GetBitmapHeight(desktop.bitmap);
+    if (GetBitmapWidth(backBuffer) != width || GetBitmapHeight(backBuffer) != height) {
+        DeleteObject(backBuffer);
+        backBuffer = CreateCompatibleBitmap(screen, width, height);
+    }
+    {
+        MemoryDc composition(screen, backBuffer);
+        MemoryDc behind(screen, desktop.bitmap);
+        BitBlt(composition.get(), 0, 0, width, height, behind.get(), 0, 0, SRCCOPY);
+        RECT whole = {0, 0, Width(rect), Height(rect)};
+        DrawMembers(composition.get(), whole);
+    }
+    ReleaseDC(nullptr, screen);
+    composed = TRUE;
+}
+
 void StageWindow::Paint(HDC hdc, const RECT& update) {
     RECT client;
     GetClientRect(hwnd, &client);
-    RealizeSharedPaletteInHost();
-    ResetBackBuffer();
-    {
-        MemoryDc composition(hdc, backBuffer);
-        DrawMembers(composition.get(), update);
-    }
-    DrawBitmapPart(hdc, backBuffer, update.left, update.top, client.right - update.left, client.bottom - update.top,
-                   update.left, update.top);
+    if (!composed)
+        ComposePicture();
+    composed = FALSE;
+    ++stage->counters.paints;
+    MemoryDc picture(hdc, backBuffer);
+    BitBlt(hdc, update.left, update.top, client.right - update.left, client.bottom - update.top, picture.get(),
+           update.left, update.top, SRCCOPY);
     RememberPicture();
-}
-
-void StageWindow::ResetBackBuffer() {
-    CopyBitmapPart(backBuffer, 0, 0, GetBitmapWidth(backBuffer), GetBitmapHeight(backBuffer), background, 0, 0);
 }
 
 void StageWindow::DrawMembers(HDC dc, const RECT& update) {

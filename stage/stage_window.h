@@ -10,16 +10,18 @@
 
 #include <vector>
 
+#include "stage/desktop_snapshot.h"
+
 class Stage;
 class StageWindow;
 struct CastEntry;
 
-// What a member looked like when its window last painted it.
+// What a member looked like when its window last painted it. A sprite's
+// state only picks its image and frame, so it is not part of its picture.
 struct MemberPicture {
     const CastEntry* entry;
     HBITMAP image;
     int frame;
-    int state;
     BOOL shown;
     RECT destRect;
     bool operator==(const MemberPicture& other) const;
@@ -56,12 +58,11 @@ public:
     void Refresh();
     void SetTopmost(BOOL flag);
 
-    HBITMAP background = nullptr;  // desktop pixels of backgroundRect
-    HBITMAP backBuffer = nullptr;  // composition and scratch, background's size
+    DesktopSnapshot desktop;       // the desktop behind the window
+    HBITMAP backBuffer = nullptr;  // the picture composed over the desktop, its size
     HWND hwnd = nullptr;
-    RECT rect = {};       // this tick's group rectangle
-    RECT shownRect = {};  // the rectangle before the latest SetGroupRect
-    RECT backgroundRect = {};
+    RECT rect = {};          // this tick's group rectangle
+    RECT shownRect = {};     // the rectangle before the latest SetGroupRect
     Stage* stage = nullptr;  // not owned
     BOOL recapturing = FALSE;
     BOOL selfRefresh = FALSE;
@@ -71,13 +72,13 @@ public:
     BOOL topmost = FALSE;
     // The background changed since the last paint.
     BOOL backgroundChanged = FALSE;
+    // backBuffer already holds the picture the next paint shows.
+    BOOL composed = FALSE;
     std::vector<MemberPicture> painted;
 
 private:
     friend LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void ResizeBackground(BOOL haveOverlap, const RECT& overlap);
-    void GrabStrip(HDC screen, int x, int y, int width, int height, int srcX, int srcY);
     void MoveAndShow();
     void PaintSelf();
     void Recapture();
@@ -86,8 +87,9 @@ private:
     BOOL PictureChanged() const;
     void RememberPicture();
     void OnPaint();
+    // Draws the background and the members into backBuffer.
+    void ComposePicture();
     void Paint(HDC hdc, const RECT& update);
-    void ResetBackBuffer();
     void DrawMembers(HDC dc, const RECT& update);
     RECT GetMemberRect(const CastEntry* entry) const;
     CastEntry* HitTest(int x, int y) const;

@@ -106,6 +106,28 @@ TEST(BlitKeyed, AllKeyColourLeavesTheDestinationUnchanged) {
     DeleteObject(target);
 }
 
+// Keyed blits keep their work bitmaps: a small blit after a large one sees
+// nothing of it, and the source is free to be selected elsewhere after each.
+TEST(BlitKeyed, SmallAfterLargeAndSourceFreeAfterwards) {
+    HBITMAP source = MakeBitmap(10, 4, SourceColour);
+    const KeyedCase cases[] = {{"large", {3, 2, 13, 6}, 0, 0, 0}, {"small", {1, 1, 4, 3}, 5, 1, 1}};
+    for (const KeyedCase& c : cases) {
+        HBITMAP target = MakeBitmap(20, 10, [](int, int) { return kBackground; });
+        {
+            MemoryDc dest(nullptr, target);
+            BlitKeyed(dest.get(), &c.destRect, source, c.srcX, c.srcY, c.keyCorner);
+        }
+        EXPECT_EQ(ReadPixels(target), Expected(c, c.keyCorner == 1 ? kCornerB : kCornerA, 20, 10)) << c.what;
+        HDC other = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(other, source);
+        EXPECT_NE(previous, nullptr) << c.what << ": the source stayed selected in the blit's DC";
+        SelectObject(other, previous);
+        DeleteDC(other);
+        DeleteObject(target);
+    }
+    DeleteObject(source);
+}
+
 TEST(BlitKeyedTopLeft, KeysOnTheTopLeftPixel) {
     KeyedCase c = {"top-left", {3, 2, 13, 6}, 0, 0, 0};
     HBITMAP source = MakeBitmap(10, 4, SourceColour);

@@ -1,7 +1,7 @@
 """Every frame of the show as a person sees it.
 
-A `Recorder` takes the root window with `xwd -root -silent` in a loop, at the
-X server's own pace, and keeps the band of rows the show uses. A
+A `Recorder` takes the root window in a loop, at the X server's own pace (up
+to 40 frames a second), and keeps the band of rows the show uses. A
 `FrameJudge` then judges every recorded frame of that band against the
 desktop picture (wallpaper and still windows) and the sprites' decoded
 frames:
@@ -19,14 +19,16 @@ parameters (band, desktop, palette, sprite frames through `explain`, the
 box's place), so the same judge serves other screen sizes and scales.
 """
 import os
-import struct
-import subprocess
 import threading
 import time
 
 import numpy as np
+from PIL import ImageGrab
 
 KEY = 0xFF00FF
+# At most this many frames a second: faster than any step of the show, and few
+# enough to judge them all in little time.
+FRAME_INTERVAL = 1 / 40
 
 
 def packed(rgb):
@@ -37,19 +39,6 @@ def packed(rgb):
 
 def unpacked(values):
     return np.stack([(values >> 16) & 0xFF, (values >> 8) & 0xFF, values & 0xFF], axis=-1).astype(np.uint8)
-
-
-def xwd_band(data, top, bottom):
-    """Rows top .. bottom - 1 of an `xwd` dump of a 24- or 32-bit screen, packed 0xRRGGBB."""
-    header = struct.unpack(">25I", data[:100])
-    header_size, width, height = header[0], header[4], header[5]
-    byte_order, bits_per_pixel, bytes_per_line, ncolors = header[7], header[11], header[12], header[19]
-    start = header_size + ncolors * 12
-    rows = np.frombuffer(data, np.uint8, bytes_per_line * height, start).reshape(height, bytes_per_line)
-    band = rows[top:bottom, :width * (bits_per_pixel // 8)].reshape(bottom - top, width, bits_per_pixel // 8)
-    b, g, r = (band[..., 0], band[..., 1], band[..., 2]) if byte_order == 0 else (band[..., -1], band[..., -2],
-                                                                                    band[..., -3])
-    return (r.astype(np.uint32) << 16) | (g.astype(np.uint32) << 8) | b
 
 
 class Recorder:
@@ -67,15 +56,19 @@ class Recorder:
         self.thread.start()
 
     def run(self):
+        # One GetImage of the root is one atomic picture of the screen. `xwd -root`
+        # is not: it reads every window of a visual or colour map of its own (each
+        # Wine window) apart, so a window that moves between those reads shows
+        # at one place with the picture of another moment.
+        display = os.environ["DISPLAY"]
         with open(self.path, "wb") as out:
             while self.running:
                 started = time.time()
-                data = subprocess.run(["xwd", "-root", "-silent"], capture_output=True).stdout
+                screen = np.asarray(ImageGrab.grab(xdisplay=display).convert("RGB"))
                 ended = time.time()
-                if len(data) < 100:
-                    continue
-                out.write(xwd_band(data, self.top, self.bottom).astype("<u4").tobytes())
+                out.write(packed(screen[self.top:self.bottom]).astype("<u4").tobytes())
                 self.times.append((started, ended))
+                time.sleep(max(0.0, started + FRAME_INTERVAL - time.time()))
 
     def stop(self):
         self.running = False
@@ -134,6 +127,7 @@ class FrameJudge:
         self.problems = []  # (time, text)
         self.box_missing = []  # times of frames without the box
         self.box_seen = []  # times of frames with it
+        self.seen = []  # (time, what `explain` found) of every patch explained
 
     def occlusion(self, rects):
         mask = np.zeros(self.desktop.shape, bool)
@@ -192,7 +186,7 @@ class FrameJudge:
         for x0, x1 in zip(edges[::2], edges[1::2]):
             rows = np.flatnonzero(diff[:, x0:x1].any(axis=1))
             y0, y1 = rows[0], rows[-1] + 1
-            if hidden[y0:y1, max(x0 - 1, 0):x1 + 1].any():
+            if hidden[max(y0 - 1, 0):y1 + 1, max(x0 - 1, 0):x1 + 1].any():
                 continue  # partly under a foreign window: only the pixel checks hold there
             rect = (int(x0), int(y0) + self.top, int(x1), int(y1) + self.top)
             key = (rect, band[y0:y1, x0:x1].tobytes())
@@ -200,9 +194,11 @@ class FrameJudge:
                 if shot is None:
                     shot = self.baseline.copy()
                     shot[self.top:self.bottom] = unpacked(band)
-                self.explained[key] = self.explain(shot, rect)[0] is not None
-            if not self.explained[key]:
+                self.explained[key] = self.explain(shot, rect)[0]
+            if self.explained[key] is None:
                 self.problems.append((t, "%s shows something no sprite frame explains (a trail?)" % (rect,)))
+            else:
+                self.seen.append((t, self.explained[key]))
 
     def judge_box(self, t, diff, hidden):
         x0, y0, x1, y1 = self.box_rect

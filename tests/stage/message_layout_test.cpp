@@ -65,7 +65,9 @@ std::string Lines(int count) {
     return text;
 }
 
-TEST(MessageFontFace, ArialOrItsMetricTwinIsSelected) {
+// Preconditions of the rig, not behaviour of the layout: the fitting cases
+// below count on the rig's fonts measuring exactly this.
+TEST(RigPrecondition, ArialOrItsMetricTwinIsSelected) {
     MessageFont holder;
     FitMessageFont(&holder, "Joyeux Noel", kTagWidth, kTagHeight, 1);
     Canvas canvas(1, 1);
@@ -83,7 +85,7 @@ TEST(MessageFontFace, ArialOrItsMetricTwinIsSelected) {
     EXPECT_EQ(size.cy, 53);
 }
 
-TEST(MessageFontFace, LineHeightsOfTheFiveSizes) {
+TEST(RigPrecondition, LineHeightsOfTheFiveSizes) {
     const int heights[] = {53, 36, 23, 17, 12};
     for (int i = 0; i < 5; i++) {
         HFONT font = ArialAt(kMessagePointSizes[i]);

@@ -161,6 +161,13 @@ class Judge:
         x0 = (screen_width - 120) // 2
         self.box_place = (x0, floor - 190)
         self.tag_place = (x0 - 70, floor - 210)
+        self.frames_by_extent, self.frames_by_size, self.fixed_pictures = {}, {}, {}
+        for frame in frames:
+            bx0, by0, bx1, by1 = frame.box
+            self.frames_by_extent.setdefault((bx1 - bx0, by1 - by0), []).append(frame)
+            self.frames_by_size.setdefault((frame.w, frame.h), []).append(frame)
+            px, py = self.fixed_place(frame)
+            self.fixed_pictures[id(frame)] = self.drawn(frame, px, py)
 
     def shows_desktop(self, shot, rect, screen):
         """True when `rect` shows the desktop again, but where another window of the card (the card
@@ -171,88 +178,90 @@ class Judge:
             same[max(wy0 - y0, 0):max(wy1 - y0, 0), max(wx0 - x0, 0):max(wx1 - x0, 0)] = True
         return bool(same.all())
 
-    def paint(self, canvas, origin, frame, x, y):
-        """Draws the frame at screen place (x, y) into `canvas`, whose top-left is at `origin`."""
-        x, y = x - origin[0], y - origin[1]
-        if x < 0 or y < 0 or y + frame.h > canvas.shape[0] or x + frame.w > canvas.shape[1]:
-            return False
-        region = canvas[y:y + frame.h, x:x + frame.w]
-        region[frame.opaque] = frame.rgb[frame.opaque]
-        return True
+    def drawn(self, frame, x, y, under=None):
+        """The desktop with the frame drawn at screen place (x, y), over `under` (a picture of
+        that place) when given; the frame's size."""
+        canvas = (self.baseline[y:y + frame.h, x:x + frame.w] if under is None else under).copy()
+        canvas[frame.opaque] = frame.rgb[frame.opaque]
+        return canvas
 
-    def mismatch(self, shot, rect, placements):
-        """Pixels of `rect` unlike the desktop with these frames drawn; and the message area's count."""
-        x0, y0, x1, y1 = rect
-        canvas = self.baseline[y0:y1, x0:x1].copy()
-        for frame, x, y in placements:
-            if not self.paint(canvas, (x0, y0), frame, x, y):
-                return 10 ** 9, 0
-        wrong = (canvas != shot[y0:y1, x0:x1]).any(axis=2)
+    def frame_mismatch(self, shot, frame, x, y, expected, tag=None):
+        """Pixels of the frame's place (x, y) unlike `expected`, and of those the ones in the message
+        area when `tag` (a tag frame with its place) writes one there: they are counted apart."""
+        wrong = (expected != shot[y:y + frame.h, x:x + frame.w]).any(axis=2)
         text = 0
-        for frame, x, y in placements:
-            if frame.sheet == TAG_SHEET and frame.number in (6, 7):
-                mx0, my0, mx1, my1 = (x + MESSAGE_BOX[0] - x0, y + MESSAGE_BOX[1] - y0,
-                                      x + MESSAGE_BOX[2] - x0, y + MESSAGE_BOX[3] - y0)
-                text = int(wrong[my0:my1, mx0:mx1].sum())
-                wrong[my0:my1, mx0:mx1] = False
+        if tag is not None and tag[0].sheet == TAG_SHEET and tag[0].number in (6, 7):
+            mx0, my0 = tag[1] + MESSAGE_BOX[0] - x, tag[2] + MESSAGE_BOX[1] - y
+            mx1, my1 = tag[1] + MESSAGE_BOX[2] - x, tag[2] + MESSAGE_BOX[3] - y
+            mx0, my0 = max(mx0, 0), max(my0, 0)
+            text = int(wrong[my0:max(my1, 0), mx0:max(mx1, 0)].sum())
+            wrong[my0:max(my1, 0), mx0:max(mx1, 0)] = False
         return int(wrong.sum()), text
 
-    def explain_one(self, shot, rect, diff_box, frames):
-        L, T, R, B = diff_box
-        for frame in frames:
-            ox0, oy0, ox1, oy1 = frame.box
-            x, y = L - ox0, T - oy0
-            if (R - x, B - y) != (ox1, oy1):
-                continue
-            wrong, text = self.mismatch(shot, rect, [(frame, x, y)])
-            if wrong == 0:
-                return [(frame, x, y)], text
-        return None, 0
+    def fixed_place(self, frame):
+        return self.tag_place if (frame.w, frame.h) == TAG_SIZE else self.box_place
 
     def explain(self, shot, rect):
-        """Frames and places that draw exactly what `rect` shows, or None."""
+        """Frames and places that draw exactly what `rect` shows, or None; and the number of the
+        message's pixels."""
         x0, y0, x1, y1 = rect
         diff = (shot[y0:y1, x0:x1] != self.baseline[y0:y1, x0:x1]).any(axis=2)
         if not diff.any():
             return [], 0
         ys, xs = np.nonzero(diff)
-        diff_box = (x0 + xs.min(), y0 + ys.min(), x0 + xs.max() + 1, y0 + ys.max() + 1)
-        found, text = self.explain_one(shot, rect, diff_box, self.frames)
-        if found:
-            return found, text
-        # The gift box with the figure in front of it: the box (or tag) at its
-        # fixed place, the figure wherever the rest of the picture says.
-        fixed = []
-        for frame in self.frames:
-            px, py = self.tag_place if (frame.w, frame.h) == TAG_SIZE else self.box_place
-            if x0 <= px and px + frame.w <= x1 and y0 <= py and py + frame.h <= y1:
-                canvas = self.baseline[py:py + frame.h, px:px + frame.w].copy()
-                canvas[frame.opaque] = frame.rgb[frame.opaque]
-                agree = (canvas == shot[py:py + frame.h, px:px + frame.w]).all(axis=2).sum()
-                fixed.append((agree, frame, px, py))
-        fixed.sort(key=lambda item: -item[0])
-        for _, under, px, py in fixed[:40]:
-            canvas = self.baseline[y0:y1, x0:x1].copy()
-            self.paint(canvas, (x0, y0), under, px, py)
-            rest = (shot[y0:y1, x0:x1] != canvas).any(axis=2)
-            if not rest.any():
-                wrong, text = self.mismatch(shot, rect, [(under, px, py)])
+        L, T, R, B = x0 + xs.min(), y0 + ys.min(), x0 + xs.max() + 1, y0 + ys.max() + 1
+
+        def inside(frame, x, y):
+            return x0 <= x and y0 <= y and x + frame.w <= x1 and y + frame.h <= y1
+
+        # One frame alone: its opaque pixels span exactly the difference.
+        for frame in self.frames_by_extent.get((R - L, B - T), []):
+            x, y = L - frame.box[0], T - frame.box[1]
+            if inside(frame, x, y):
+                wrong, text = self.frame_mismatch(shot, frame, x, y, self.drawn(frame, x, y), (frame, x, y))
                 if wrong == 0:
-                    return [(under, px, py)], text
-                continue
-            # Whatever the box leaves unexplained is the figure's: it must cover all of it
-            # (where figure and box pixels agree, the figure may reach further).
+                    return [(frame, x, y)], text
+        # The gift box (or tag) at its fixed place with the figure in front of it, wherever the
+        # rest of the picture says; the best agreeing box pictures first.
+        candidates = []
+        for frame in self.frames:
+            px, py = self.fixed_place(frame)
+            if inside(frame, px, py):
+                agree = (self.fixed_pictures[id(frame)] == shot[py:py + frame.h, px:px + frame.w]).all(axis=2).sum()
+                candidates.append((-agree, frame.sheet, frame.number, frame, px, py))
+        candidates.sort(key=lambda c: c[:3])
+        for _, _, _, under, px, py in candidates[:40]:
+            canvas = self.baseline[y0:y1, x0:x1].copy()
+            canvas[py - y0:py - y0 + under.h, px - x0:px - x0 + under.w] = self.fixed_pictures[id(under)]
+            rest = (shot[y0:y1, x0:x1] != canvas).any(axis=2)
+            tag = (under, px, py)
+            if under.sheet == TAG_SHEET and under.number in (6, 7):
+                rest[py + MESSAGE_BOX[1] - y0:py + MESSAGE_BOX[3] - y0,
+                     px + MESSAGE_BOX[0] - x0:px + MESSAGE_BOX[2] - x0] = False
+            if not rest.any():
+                wrong, text = self.frame_mismatch(shot, under, px, py, self.fixed_pictures[id(under)], tag)
+                return [(under, px, py)], text
+            # Whatever the box leaves unexplained is the figure's: it must cover all of it (where
+            # figure and box pixels agree, the figure may reach further).
             ys, xs = np.nonzero(rest)
-            L, R = x0 + xs.min(), x0 + xs.max() + 1
-            for frame in self.frames:
-                if (frame.w, frame.h) != FRAME_SIZE:
-                    continue
+            L, R, T, B = x0 + xs.min(), x0 + xs.max() + 1, y0 + ys.min(), y0 + ys.max() + 1
+            y = self.box_place[1]
+            if T < y or B > y + FRAME_SIZE[1]:
+                continue
+            shown = shot[y0 + ys, x0 + xs]
+            for frame in self.frames_by_size.get(FRAME_SIZE, []):
                 ox0, _, ox1, _ = frame.box
                 for x in range(R - ox1, L - ox0 + 1):
-                    placements = [(under, px, py), (frame, x, self.box_place[1])]
-                    wrong, text = self.mismatch(shot, rect, placements)
+                    if not inside(frame, x, y):
+                        continue
+                    # Cheap first: every pixel left over is one of this frame's, as drawn.
+                    fy, fx = y0 + ys - y, x0 + xs - x
+                    if not (frame.opaque[fy, fx].all() and (frame.rgb[fy, fx] == shown).all()):
+                        continue
+                    expected = self.drawn(frame, x, y, canvas[y - y0:y - y0 + frame.h, x - x0:x - x0 + frame.w])
+                    wrong, text = self.frame_mismatch(shot, frame, x, y, expected, tag)
                     if wrong == 0:
-                        return placements, text
+                        return [(under, px, py), (frame, x, y)], text
         return None, 0
 
 
@@ -464,8 +473,11 @@ def play_and_judge(args, judge, screen, frames_judge, place_log):
         time.sleep(0.12)
     recorder.stop()
     driver.join()
-    check_timeline(judge, timeline)
     judge_recording(recorder, frames_judge, place_log, changes, args.out)
+    # Every recorded frame shows where the sprites were, also between steady shots.
+    timeline += [(t - started, [(f.sheet, f.number, x, y, f.w, f.h) for f, x, y in found])
+                 for t, found in frames_judge.seen]
+    check_timeline(judge, sorted(timeline, key=lambda item: item[0]))
     os.remove(recorder.path)
     if not text_seen:
         fail("the tag never showed the message")
@@ -514,7 +526,9 @@ def check_timeline(judge, timeline):
     leftmost = min(x for _, x in figure)
     left_at = next(t for t, x in figure if x == leftmost)
     back = [x for t, x in figure if t > left_at]
-    print("figure: leftmost x %d, back to x %d" % (leftmost, max(back) if back else leftmost))
+    print("figure: leftmost x %d at %.2fs, back to x %d at %.2fs" % (
+        leftmost, left_at, max(back) if back else leftmost,
+        max(back_at for back_at, x in figure if x == max(back)) if back else left_at))
     if leftmost != bx + 17 - 265:
         fail("the figure's leftmost place is x %d, not %d" % (leftmost, bx + 17 - 265))
     if not back or max(back) < leftmost + 200:

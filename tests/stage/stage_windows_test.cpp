@@ -135,7 +135,7 @@ TEST_F(StageWindows, UnchangedWindowReusesItsBackgroundUntilSomethingElseInvalid
 
     // Mark the background: nothing changed, so nothing is painted and the
     // mark stays unseen; a new frame is painted from the background alone.
-    FillBitmap(window->background, kGreen);
+    FillBitmap(window->desktop.bitmap, kGreen);
     TickAndSettle();
     Canvas shot(ArenaWidth(), ArenaHeight());
     GrabScreen(&shot, kArena.left, kArena.top);
@@ -158,7 +158,7 @@ TEST_F(StageWindows, RefreshRecapturesTheDesktopBehind) {
     TickAndSettle();
     StageWindow* window = stage->windows[0];
     // What the window shows of the desktop is wrong now, on the screen too.
-    FillBitmap(window->background, kGreen);
+    FillBitmap(window->desktop.bitmap, kGreen);
     TickAndSettle();
 
     stage->RefreshWindowsMeeting(window->rect, RECT{});
@@ -182,7 +182,7 @@ protected:
     }
     void MarkBothStale() {
         for (BlockSprite* sprite : {closeBy, farAway}) {
-            FillBitmap(WindowOf(sprite)->background, kGreen);
+            FillBitmap(WindowOf(sprite)->desktop.bitmap, kGreen);
             ++sprite->frameOffset;
         }
         TickAndSettle();
@@ -335,7 +335,7 @@ TEST_F(StageWindows, WindowTakesPixelsUnderAnotherStageWindowFromItsBackground) 
     Canvas desktop(100, 100);
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(dc, other->background);
+    HGDIOBJ old = SelectObject(dc, other->desktop.bitmap);
     BitBlt(desktop.dc, 0, 0, 100, 100, dc, 0, 0, SRCCOPY);
     SelectObject(dc, old);
     DeleteDC(dc);
