@@ -39,23 +39,23 @@ public:
             return RegisterClassA(&windowClass);
         }();
         (void)atom;
-        window_ = CreateWindowA("gfx_test_palette", "", WS_POPUP, x, 0, 60, 40, nullptr, nullptr, Module(), nullptr);
-        SetWindowLongPtrA(window_, GWLP_USERDATA, isHost);
-        ShowWindow(window_, SW_SHOWNOACTIVATE);
-        ValidateRect(window_, nullptr);
+        hwnd = CreateWindowA("gfx_test_palette", "", WS_POPUP, x, 0, 60, 40, nullptr, nullptr, Module(), nullptr);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, isHost);
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        ValidateRect(hwnd, nullptr);
     }
     // Hidden first: Wine takes two seconds to destroy the active window otherwise.
     ~PaletteWindow() {
-        ShowWindow(window_, SW_HIDE);
-        DestroyWindow(window_);
+        ShowWindow(hwnd, SW_HIDE);
+        DestroyWindow(hwnd);
     }
     PaletteWindow(const PaletteWindow&) = delete;
     PaletteWindow& operator=(const PaletteWindow&) = delete;
-    HWND get() const { return window_; }
-    bool Invalidated() const { return GetUpdateRect(window_, nullptr, FALSE) != 0; }
+    HWND get() const { return hwnd; }
+    bool Invalidated() const { return GetUpdateRect(hwnd, nullptr, FALSE) != 0; }
 
 private:
-    HWND window_;
+    HWND hwnd;
 };
 
 // Another application's palette: none of its entries is in the test palette.
