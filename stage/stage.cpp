@@ -83,8 +83,15 @@ void Stage::RefreshSpriteWindow(Sprite* sprite) {
     for (int i = 0; i < castCount; ++i) {
         if (cast[i]->sprite != sprite)
             continue;
-        if (StageWindow* window = FindWindowOf(cast[i]))
+        StageWindow* window = FindWindowOf(cast[i]);
+        if (!window)
+            return;
+        // A window left with nothing to show goes at once: a finished scene
+        // opens the card next, and nothing of the show may stay over it.
+        if (window->HasShownMember())
             window->Refresh();
+        else
+            window->Hide();
         return;
     }
 }

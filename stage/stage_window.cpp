@@ -165,6 +165,14 @@ BOOL StageWindow::HasMember(const CastEntry* entry) const {
     return FALSE;
 }
 
+BOOL StageWindow::HasShownMember() const {
+    for (int i = 0; i < memberCount; ++i) {
+        if (members[i]->IsShown())
+            return TRUE;
+    }
+    return FALSE;
+}
+
 RECT StageWindow::GetMemberRect(const CastEntry* entry) const {
     return RectFromPacked(entry->GetPosition(), entry->GetSize());
 }

@@ -42,6 +42,7 @@ public:
     void ClearMembers();
     void AddMember(CastEntry* entry);
     BOOL HasMember(const CastEntry* entry) const;
+    BOOL HasShownMember() const;
     // Takes the group's rectangle for this tick and gives each member its
     // draw rectangles in window coordinates.
     void SetGroupRect(const RECT& group);

@@ -7,6 +7,9 @@ clicks the gift box twice during the show and the tag at its end, then judges:
 the hidden host window is never a client, no stage window is ever a client or
 active, and the card window that opens is a client with a taskbar button, the
 program's icon and the focus. Esc on the card must end the program with code 0.
+While the card is open no stage window may be left mapped and the card's
+picture must show whole on the screen, after a click on the tag and, in a
+second run, after a right click on the box.
 
 Usage: desktop_wm_e2e.py CARDLING_EXE   (inside scripts/wine-rig --wm)
 """
@@ -17,9 +20,12 @@ import time
 import unittest
 
 import numpy
-from PIL import Image
+from PIL import Image, ImageGrab
 
 import x_desktop
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "card"))
+import card_end_to_end  # noqa: E402
 
 EXE = None
 ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "cardling.ico")
@@ -55,6 +61,30 @@ def icon_images(items):
     return images
 
 
+def card_picture():
+    return card_end_to_end.band_frames(card_end_to_end.fig_resource(EXE, 1200))[0]
+
+
+def picture_shown_whole(window, picture):
+    """Whether the screen, as one atomic grab, shows the card's picture whole
+    inside the X window (outside its animated band)."""
+    info = subprocess.run(["xdotool", "getwindowgeometry", str(window)], capture_output=True, text=True).stdout
+    x, y = (int(v) for v in info.split("Position: ")[1].split()[0].split(","))
+    shot = numpy.asarray(ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB"))
+    left, top, right, bottom = card_end_to_end.BAND
+    height, width = picture.shape[:2]
+    # The place xdotool gives can be off by the window manager's frame, and
+    # Wine may draw a border of its own inside the X window.
+    for dy in range(-48, 48):
+        for dx in range(-12, 12):
+            shown = shot[max(y + dy, 0):y + dy + height, max(x + dx, 0):x + dx + width].copy()
+            if shown.shape != picture.shape or not numpy.array_equal(shown[0], picture[0]):
+                continue
+            shown[top:bottom, left:right] = picture[top:bottom, left:right]
+            return numpy.array_equal(shown, picture)
+    return False
+
+
 def program_icon(size):
     with Image.open(ICON) as image:
         image.size = size
@@ -74,7 +104,7 @@ class DesktopWithWindowManager(unittest.TestCase):
         x0 = (width - BOX_SIZE[0]) // 2
         box = (x0, height - 190) + BOX_SIZE
         tag = (x0 - 70, height - 210) + TAG_SIZE
-        cls.box_clicks = 0
+        cls.box, cls.box_clicks = box, 0
         if cls.stage_window_at(box, 20):
             # The box does nothing on a left click until the tag is out.
             for _ in range(2):
@@ -83,7 +113,7 @@ class DesktopWithWindowManager(unittest.TestCase):
                 time.sleep(1.0)
         cls.tag_seen = cls.stage_window_at(tag, 60)
         cls.card = None
-        cls.card_state, cls.card_icon, cls.active_with_card = [], [], []
+        cls.card_state, cls.card_icon, cls.active_with_card, cls.over_card = [], [], [], None
         if cls.tag_seen:
             time.sleep(1.5)
             click(tag[0] + 97, tag[1] + 85, 1)
@@ -93,6 +123,7 @@ class DesktopWithWindowManager(unittest.TestCase):
             cls.card_state = cls.display.property(cls.card, "_NET_WM_STATE") or []
             cls.card_icon = cls.display.property(cls.card, "_NET_WM_ICON") or []
             cls.active_with_card = cls.display.windows("_NET_ACTIVE_WINDOW")
+            cls.over_card = cls.look_at_card(cls.card)
         # The program's end is part of the run: its last moments are watched too.
         if cls.process.poll() is None:
             subprocess.run(["xdotool", "key", "Escape"], capture_output=True)
@@ -108,6 +139,12 @@ class DesktopWithWindowManager(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.display.close()
+
+    @classmethod
+    def look_at_card(cls, card):
+        """The stage windows still mapped while the card is open, and whether its picture shows whole."""
+        mapped = [w[3:7] for w in cls.display.top_level_windows() if w[1:3] == ("", PROGRAM_CLASS) and w[7]]
+        return mapped, picture_shown_whole(card, card_picture())
 
     @classmethod
     def stage_window_at(cls, place, timeout):
@@ -141,6 +178,26 @@ class DesktopWithWindowManager(unittest.TestCase):
         for what, record in [("listed", self.watcher.listed), ("framed", self.watcher.framed),
                              ("active", self.watcher.active)]:
             self.assertEqual(self.seen(record, ""), [], "a stage window was %s" % what)
+
+    def test_nothing_of_the_show_stays_over_the_card(self):
+        if not self.card:
+            self.skipTest("no card window")
+        self.assertEqual(self.over_card, ([], True), "(stage windows mapped, card picture whole) after the tag click")
+
+    def test_nothing_of_the_show_stays_over_the_card_after_a_right_click(self):
+        process = subprocess.Popen(["wine", EXE], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(self.stage_window_at(self.box, 20), "the gift box never showed")
+            time.sleep(0.5)
+            click(self.box[0] + 60, self.box[1] + 120, 3)
+            card = wait_for(self.listed_card, 5)
+            self.assertIsNotNone(card, "no card window after a right click on the box")
+            time.sleep(1.0)
+            self.assertEqual(self.look_at_card(card), ([], True), "(stage windows mapped, card picture whole)")
+        finally:
+            process.kill()
+            process.wait()
 
     def test_the_card_has_a_taskbar_button_its_icon_and_the_focus(self):
         if not self.card:
