@@ -170,15 +170,9 @@ SIZE PrimaryScreenSize() {
 // The display's scale, lowered while the card's window would not fit on the
 // screen: a centred window larger than the screen hides its caption.
 int FitCardScale(HWND window) {
+    SIZE frame = WindowSizeForClient(window, 0, 0);
     SIZE screen = PrimaryScreenSize();
-    int scale = DisplayScale();
-    for (; scale > 1; --scale) {
-        SIZE size = WindowSizeForClient(window, card.width * scale, card.height * scale);
-        if (size.cx <= screen.cx && size.cy <= screen.cy) {
-            break;
-        }
-    }
-    return scale;
+    return ScaleToFit(DisplayScale(), {card.width, card.height}, {screen.cx - frame.cx, screen.cy - frame.cy});
 }
 
 // Mouse positions in the picture's own pixels, where the link spots and the

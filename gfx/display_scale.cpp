@@ -7,6 +7,15 @@ int ScaleForDpi(int dpi) {
     return scale < 1 ? 1 : scale;
 }
 
+int ScaleToFit(int scale, SIZE content, SIZE room) {
+    for (; scale > 1; --scale) {
+        if (content.cx * scale <= room.cx && content.cy * scale <= room.cy) {
+            break;
+        }
+    }
+    return scale;
+}
+
 int DisplayScale() {
     // Windows, positions and pictures sized at one factor must stay at it,
     // whatever the settings do meanwhile.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "gfx/display_scale.h"
 #include "stage/figure_sprite.h"
 #include "stage/gift_box_sprite.h"
 
@@ -9,8 +10,15 @@
 // names the set in the card's links.
 static const char kGreetingScript[] = "scenes\\xgirl\\GRLSCENE";
 
+// What the show needs above the floor, in picture pixels: the tag, 260 wide
+// and centred on the box, reaches 210 above the floor; the box and the
+// figure, her shortest walk included, stay inside that.
+constexpr SIZE kShowSize = {260, 210};
+
 GreetingScene::GreetingScene(HINSTANCE instance, HWND hostWindow, void* userData)
     : MessageScene(instance, hostWindow, userData, "vic1", kGreetingScript) {
+    // Before any sprite exists: they take the factor when they are made.
+    scale = ScaleToFit(scale, kShowSize, {screenWidth, floorY});
     figure = new FigureSprite(this, instance, kFigureWalkLeft);
     figure->Hide();
     giftBox = new GiftBoxSprite(this, instance, kBoxClosed);

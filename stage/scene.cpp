@@ -1,5 +1,6 @@
 #include "stage/scene.h"
 
+#include "gfx/display_scale.h"
 #include "stage/sprite.h"
 
 Scene::Scene(HINSTANCE instance, HWND hostWindow, void* userData)
@@ -13,6 +14,7 @@ Scene::Scene(HINSTANCE instance, HWND hostWindow, void* userData)
     HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
     BOOL haveTaskbar = taskbar && GetWindowRect(taskbar, &taskbarRect);
     floorY = FloorAboveTaskbar(screenWidth, screenHeight, haveTaskbar ? &taskbarRect : nullptr);
+    scale = DisplayScale();
 }
 
 Scene::~Scene() {

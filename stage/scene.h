@@ -38,6 +38,9 @@ public:
     void* userData = nullptr;  // first argument of every callback
     int screenWidth = 0;
     int floorY = 0;  // screen height above a full-width taskbar
+    // Screen pixels per picture pixel for the scene's sprites: the display's
+    // factor, which a scene lowers while its show would not fit the screen.
+    int scale = 1;
     HWND hostWindow = nullptr;
     SceneCallback callback = nullptr;
     Sprite** sprites = nullptr;

@@ -2,12 +2,18 @@
 
 #include "gfx/bitmap_ops.h"
 #include "gfx/display_scale.h"
+#include "stage/scene.h"
 
 // Every sprite switches between at most this many sheets.
 constexpr int kSpriteSheetCount = 4;
 
+// A sprite takes its scene's factor; one without a scene, the display's.
+static int SpriteScale(const Scene* owner) {
+    return owner ? owner->scale : DisplayScale();
+}
+
 Sprite::Sprite(Scene* owner, HINSTANCE instance, int id)
-    : images(instance, kSpriteSheetCount, DisplayScale()), owner(owner), id(id), scale(DisplayScale()) {}
+    : images(instance, kSpriteSheetCount, SpriteScale(owner)), owner(owner), id(id), scale(SpriteScale(owner)) {}
 
 Sprite::~Sprite() = default;
 

@@ -108,4 +108,25 @@ TEST(ScaleForDpi, WholeStepsOf96DpiWithHalvesRoundedUp) {
     }
 }
 
+TEST(ScaleToFit, TheLargestFactorAtWhichTheContentFits) {
+    struct Case {
+        int scale;
+        SIZE content, room;
+        int fitted;
+    };
+    const Case cases[] = {
+        {3, {260, 210}, {1920, 1080}, 3},  // room to spare
+        {3, {260, 210}, {780, 630}, 3},    // exactly the content at 3
+        {3, {260, 210}, {1920, 629}, 2},   // one row short
+        {3, {260, 210}, {779, 1080}, 2},   // one column short
+        {3, {260, 210}, {519, 1080}, 1},   // too narrow for 2 as well
+        {2, {260, 210}, {100, 100}, 1},    // nothing fits: the picture's own size
+        {1, {260, 210}, {4000, 4000}, 1},  // never above the display's factor
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(ScaleToFit(test.scale, test.content, test.room), test.fitted)
+            << test.scale << " in " << test.room.cx << " x " << test.room.cy;
+    }
+}
+
 }  // namespace

@@ -129,6 +129,70 @@ TEST(FitMessageFont, PicksTheLargestSizeThatHoldsTheWholeText) {
     }
 }
 
+// The right end of the ink on each line slot of `canvas`, from `top` down in
+// steps of `lineHeight`; 0 for a slot without ink.
+std::vector<int> LineEnds(const Canvas& canvas, int top, int lineHeight) {
+    std::vector<int> ends;
+    for (int slot = top; slot + lineHeight <= canvas.height; slot += lineHeight) {
+        int end = 0;
+        for (int y = slot; y < slot + lineHeight; y++) {
+            for (int x = canvas.width - 1; x > end; x--) {
+                if (canvas.At(x, y) != RGB(255, 255, 255)) {
+                    end = x;
+                }
+            }
+        }
+        ends.push_back(end);
+    }
+    while (!ends.empty() && ends.back() == 0) {
+        ends.pop_back();
+    }
+    return ends;
+}
+
+// On a tag enlarged twice the message is set at twice the points, so it
+// picks the same size of the table and breaks into the same lines: every
+// line as long as before, twice over, within font rounding.
+TEST(FitMessageFont, TheSameLinesAtTwiceTheScale) {
+    const char* texts[] = {
+        "Hi",
+        "Joyeux No\xEBl\r\n---------------------",
+        "Merry Christmas to you",
+        "Merry Christmas and a happy new year to you and all of yours, from all of us",
+        "aaaa aaaa aaaa     bbbb cc ddddddd eeeeeeee ff",
+        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::vector<int> lines[2];
+        LONG heights[2];
+        for (int scale : {1, 2}) {
+            MessageFont holder;
+            FitMessageFont(&holder, text, kTagWidth * scale, kTagHeight * scale, scale);
+            LOGFONTA logFont = {};
+            GetObjectA(holder.font, sizeof(logFont), &logFont);
+            heights[scale - 1] = logFont.lfHeight;
+            RECT box = {0, 0, kTagWidth * scale, kTagHeight * scale};
+            Canvas canvas(box.right, box.bottom);
+            DrawWrappedText(&holder, text, RGB(0, 0, 0), canvas.dc, &box, TRUE);
+            HGDIOBJ old = SelectObject(canvas.dc, holder.font);
+            TEXTMETRICA metrics;
+            GetTextMetricsA(canvas.dc, &metrics);
+            SelectObject(canvas.dc, old);
+            lines[scale - 1] = LineEnds(canvas, 0, metrics.tmHeight);
+        }
+        bool sameSize = false;
+        for (int points : kMessagePointSizes) {
+            sameSize |= heights[0] == -MulDiv(points, 96, 72) && heights[1] == -MulDiv(points, 192, 72);
+        }
+        EXPECT_TRUE(sameSize) << "heights " << heights[0] << " and " << heights[1];
+        ASSERT_EQ(lines[1].size(), lines[0].size());
+        for (size_t i = 0; i < lines[0].size(); i++) {
+            EXPECT_NEAR(lines[1][i], 2 * lines[0][i], 4 + lines[0][i] / 20) << "line " << i;
+        }
+    }
+}
+
 TEST(FitMessageFont, RefittingReplacesTheFont) {
     MessageFont holder;
     FitMessageFont(&holder, "Hi", kTagWidth, kTagHeight, 1);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "stage/figure_sprite.h"
+#include "tests/stage/scaled_scene.h"
 #include "tests/stage/sprites_timeline.h"
 
 namespace {
@@ -103,6 +104,46 @@ TEST(FigureSprite, UnknownStatesKeepTheSheet) {
     EXPECT_EQ(FrameOf(figure), 0);
     figure.OnMouse(nullptr, WM_LBUTTONDOWN, MK_LBUTTON, 0);
     EXPECT_EQ(figure.state, kSpriteFinished);
+}
+
+struct Walk {
+    int leftmost;  // relative to where she set off
+    int end;       // where she hides, relative to the same place
+};
+
+Walk WalkToTheEnd(FigureSprite* figure) {
+    Walk walk = {0, 0};
+    for (int tick = 0; tick < 1000 && figure->state != kSpriteFinished; tick++) {
+        walk.end += PackedX(figure->Tick());
+        walk.leftmost = walk.end < walk.leftmost ? walk.end : walk.leftmost;
+    }
+    return walk;
+}
+
+// Too little room to the left drops whole stride cycles from both walks, so
+// she turns within the room and still hides where the full walk ends.
+TEST(FigureSprite, FitWalkDropsWholeCyclesFromBothWalks) {
+    struct Case {
+        int scale, room, leftCycles, rightCycles;
+    };
+    const Case cases[] = {
+        {1, 5000, 5, 4}, {1, 265, 5, 4}, {1, 264, 4, 3}, {1, 209, 4, 3}, {1, 153, 3, 2}, {1, 152, 2, 1}, {1, 0, 2, 1},
+        {2, 530, 5, 4},  {2, 529, 4, 3}, {2, 306, 3, 2}, {2, 193, 2, 1}, {3, 459, 3, 2}, {3, -5, 2, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << test.scale << ", room " << test.room);
+        ScaledScene scene(test.scale);
+        FigureSprite figure(&scene, GetModuleHandleA(nullptr), kFigureWalkLeft);
+        figure.FitWalk(test.room);
+        EXPECT_EQ(figure.walkLeftCycles, test.leftCycles);
+        EXPECT_EQ(figure.walkRightCycles, test.rightCycles);
+        Walk walk = WalkToTheEnd(&figure);
+        EXPECT_EQ(-walk.leftmost, figure.WalkLeftDistance());
+        if (test.leftCycles > 2) {
+            EXPECT_LE(-walk.leftmost, test.room);
+        }
+        EXPECT_EQ(walk.end, -41 * test.scale) << "where the full walk ends";
+    }
 }
 
 }  // namespace

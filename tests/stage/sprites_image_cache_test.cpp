@@ -4,7 +4,11 @@
 
 #include <vector>
 
+#include "stage/figure_sprite.h"
+#include "stage/gift_box_sprite.h"
 #include "stage/image_cache.h"
+#include "tests/gfx/gdi_test_util.h"
+#include "tests/stage/scaled_scene.h"
 
 namespace {
 
@@ -118,6 +122,65 @@ TEST(ImageCache, ReleaseAllKeepsTheTable) {
     EXPECT_FALSE(IsBitmap(b205));
     EXPECT_EQ(cache.entries, table);
     EXPECT_EQ(Ids(cache), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// The bitmap's pixels, top row first, as 0x00RRGGBB.
+std::vector<DWORD> Pixels(HBITMAP bitmap, SIZE* size) {
+    BITMAP info;
+    GetObject(bitmap, sizeof info, &info);
+    *size = {info.bmWidth, info.bmHeight};
+    BITMAPINFO header = TopDown32BitInfo(info.bmWidth, info.bmHeight);
+    std::vector<DWORD> pixels(size_t(info.bmWidth) * info.bmHeight);
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, info.bmHeight, pixels.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// A scaled cache holds each sheet enlarged by pixel repetition: every
+// picture pixel a block of scale x scale screen pixels of its colour.
+TEST(ImageCache, ScaledSheetsAreWholeBlocksOfTheirPixels) {
+    ImageCache plain(Self(), 4, 1);
+    SIZE size;
+    std::vector<DWORD> picture = Pixels(plain.Get(204, kImageKindFig), &size);
+    ASSERT_EQ(size.cx % 260, 0) << "whole tag frames";
+    for (int scale : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        ImageCache cache(Self(), 4, scale);
+        SIZE scaledSize;
+        std::vector<DWORD> scaled = Pixels(cache.Get(204, kImageKindFig), &scaledSize);
+        ASSERT_EQ(scaledSize.cx, size.cx * scale);
+        ASSERT_EQ(scaledSize.cy, size.cy * scale);
+        int wrong = 0;
+        for (int y = 0; y < scaledSize.cy; y++) {
+            for (int x = 0; x < scaledSize.cx; x++) {
+                wrong += scaled[size_t(y) * scaledSize.cx + x] != picture[size_t(y / scale) * size.cx + x / scale];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "screen pixels unlike their picture pixel";
+    }
+}
+
+// Sprites of a scaled scene: frames, steps and the tag's message box all
+// scale x their picture size, with the same frames per sheet row.
+TEST(ImageCache, SpritesOfAScaledSceneHaveScaledFrames) {
+    ScaledScene plainScene(1);
+    FigureSprite plain(&plainScene, Self(), kFigureWalkLeft);
+    for (int scale : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        ScaledScene scene(scale);
+        FigureSprite figure(&scene, Self(), kFigureWalkLeft);
+        EXPECT_EQ(figure.scale, scale);
+        EXPECT_EQ(figure.screenRect.right - figure.screenRect.left, kFrameWidth * scale);
+        EXPECT_EQ(figure.screenRect.bottom - figure.screenRect.top, kFrameHeight * scale);
+        EXPECT_EQ(figure.frameColumns, plain.frameColumns);
+        EXPECT_EQ(figure.stepX, plain.stepX * scale);
+
+        GiftBoxSprite box(&scene, Self(), kBoxClosed);
+        RECT message = box.TagMessageBox();
+        EXPECT_EQ(message.left, kTagMessageBox.left * scale);
+        EXPECT_EQ(message.bottom, kTagMessageBox.bottom * scale);
+    }
 }
 
 }  // namespace
