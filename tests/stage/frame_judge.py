@@ -13,13 +13,14 @@ frames:
   sprite frames (the `explain` callable of the caller);
 - the box does not vanish while it stands on the desktop, except for a frame
   around a change of the foreground window that touched its window.
-A frame whose every fault lies in a rectangle showing, exactly, the previous
-frame's picture moved elsewhere, between two faultless frames, is counted
-apart as caught mid-move: an X server without a compositor carries a
-window's old content along the moment the window moves, and Wine's new
-picture arrives a fraction of a millisecond later; a grab in between sees
-it. No order of Win32 calls closes that gap, and a composing desktop never
-shows it. A picture that stays wrong for two grabs still fails.
+A frame whose every fault lies in a rectangle showing, exactly, a faultless
+picture of another place (a window's previous picture, moved with it),
+between two faultless frames, is counted apart as caught mid-move: an X
+server without a compositor carries a window's old content along the moment
+the window moves, and Wine's new picture arrives a fraction of a millisecond
+later; a grab in between sees it. No order of Win32 calls closes that gap,
+and a composing desktop never shows it. A picture that stays wrong for two
+grabs still fails.
 Parts of the screen under a moving foreign window are left out for the time
 that window was logged there. Everything about the scene comes in as
 parameters (band, desktop, palette, sprite frames through `explain`, the
@@ -137,7 +138,7 @@ class FrameJudge:
         self.box_seen = []  # times of frames with it
         self.seen = []  # (time, what `explain` found) of every patch explained
         self.mid_move = []  # times of frames caught mid-move by the X server
-        self.previous = None  # the last band judged, when it was faultless
+        self.previous_faultless = False
         self.held = None  # (time, faults) of a frame that may be caught mid-move, until the next one
 
     def occlusion(self, rects):
@@ -176,11 +177,11 @@ class FrameJudge:
             else:
                 self.mid_move.append(self.held[0])
                 self.held = None
-        if faults and self.previous is not None and self.moved_picture(self.previous, band, wrong):
+        if faults and self.previous_faultless and self.moved_picture(band, wrong):
             self.held = (t, faults)
         else:
             self.problems += [(t, text) for text in faults]
-        self.previous = None if faults else band
+        self.previous_faultless = not faults
 
     def release_held(self):
         """The held frame's faults are faults after all."""
@@ -192,21 +193,41 @@ class FrameJudge:
         """After the last frame: nothing follows a held frame to show it was only mid-move."""
         self.release_held()
 
-    @staticmethod
-    def moved_picture(previous, band, wrong):
-        """True when the rectangle around the `wrong` pixels shows exactly a picture the previous
-        frame showed at another place."""
+    def moved_picture(self, band, wrong):
+        """True when the rectangle around the `wrong` pixels shows, exactly, a faultless picture of
+        another place: the desktop there with sprite frames drawn over it."""
         ys, xs = np.nonzero(wrong)
         y0, y1, x0, x1 = ys.min(), ys.max() + 1, xs.min(), xs.max() + 1
-        seen = band[y0:y1, x0:x1]
+        move = self.move_back(band, wrong & ~self.allowed[band])
+        if move is None:
+            return False
+        dx, dy = move
         height, width = band.shape
-        # Where the previous frame held the rectangle's first pixel, it may have come from.
-        for py, px in zip(*np.nonzero(previous == seen[0, 0])):
-            if (py, px) == (y0, x0) or py + y1 - y0 > height or px + x1 - x0 > width:
+        if y0 - dy < 0 or x0 - dx < 0 or y1 - dy > height or x1 - dx > width:
+            return False
+        shot = self.baseline.copy()
+        shot[self.top + y0 - dy:self.top + y1 - dy, x0 - dx:x1 - dx] = unpacked(band[y0:y1, x0:x1])
+        return self.explain(shot, (x0 - dx, self.top + y0 - dy, x1 - dx, self.top + y1 - dy))[0] is not None
+
+    def move_back(self, band, foreign):
+        """The move (dx, dy) that puts every foreign pixel back onto the desktop picture it shows, or
+        None."""
+        ys, xs = np.nonzero(foreign)
+        if not len(ys):
+            return None
+        height, width = band.shape
+        y, x = ys[len(ys) // 2], xs[len(xs) // 2]
+        # Where the desktop holds one of them, the others may have come from.
+        for py, px in zip(*np.nonzero(self.desktop == band[y, x])):
+            dy, dx = y - py, x - px
+            if (dx, dy) == (0, 0):
                 continue
-            if np.array_equal(previous[py:py + y1 - y0, px:px + x1 - x0], seen):
-                return True
-        return False
+            sy, sx = ys - dy, xs - dx
+            if sy.min() < 0 or sx.min() < 0 or sy.max() >= height or sx.max() >= width:
+                continue
+            if (self.desktop[sy, sx] == band[ys, xs]).all():
+                return int(dx), int(dy)
+        return None
 
     def repeat(self, t):
         """A frame like the one before it: the same verdict, and no frame caught mid-move lasts for

@@ -427,6 +427,8 @@ def judge_recording(recorder, judge, place_log, changes, out_dir):
               frames, frames / max(recorder.times[-1][1] - recorder.began, 1e-3) if frames else 0,
               time.time() - began, len(judge.problems), len(judge.mid_move), len(missing), len(unexplained),
               touching), flush=True)
+    if judge.mid_move:
+        print("caught mid-move at %s" % ", ".join("%.2fs" % (t - recorder.began) for t in judge.mid_move))
     if frames < 100:
         fail("only %d frames recorded" % frames)
     for t, text in judge.problems[:10]:
