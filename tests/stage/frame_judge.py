@@ -13,6 +13,14 @@ frames:
   sprite frames (the `explain` callable of the caller);
 - the box does not vanish while it stands on the desktop, except for a frame
   around a change of the foreground window that touched its window.
+A frame whose every fault lies in a rectangle showing, exactly, a faultless
+picture of another place (a window's previous picture, moved with it),
+between two faultless frames, is counted apart as caught mid-move: an X
+server without a compositor carries a window's old content along the moment
+the window moves, and Wine's new picture arrives a fraction of a millisecond
+later; a grab in between sees it. No order of Win32 calls closes that gap,
+and a composing desktop never shows it. A picture that stays wrong for two
+grabs still fails.
 Parts of the screen under a moving foreign window are left out for the time
 that window was logged there. Everything about the scene comes in as
 parameters (band, desktop, palette, sprite frames through `explain`, the
@@ -125,9 +133,13 @@ class FrameJudge:
             self.text_mask[max(y0 - top, 0):max(y1 - top, 0), x0:x1] = True
         self.explained = {}
         self.problems = []  # (time, text)
+        self.last_judged = None
         self.box_missing = []  # times of frames without the box
         self.box_seen = []  # times of frames with it
         self.seen = []  # (time, what `explain` found) of every patch explained
+        self.mid_move = []  # times of frames caught mid-move by the X server
+        self.previous_faultless = False
+        self.held = None  # (time, faults) of a frame that may be caught mid-move, until the next one
 
     def occlusion(self, rects):
         mask = np.zeros(self.desktop.shape, bool)
@@ -139,22 +151,90 @@ class FrameJudge:
         self.last_judged = t
         hidden = self.occlusion(foreign_rects)
         diff = (band != self.desktop) & ~hidden
-        keyed = int(((band == KEY) & ~hidden).sum())
-        if keyed:
-            self.problems.append((t, "%d pixels of the key colour" % keyed))
+        faults = []
+        wrong = np.zeros(band.shape, bool)  # the pixels the faults are about
+        keyed = (band == KEY) & ~hidden
+        if keyed.any():
+            faults.append("%d pixels of the key colour" % keyed.sum())
+            wrong |= keyed
         foreign = diff & ~self.allowed[band] & ~self.text_mask
         if foreign.any():
             ys, xs = np.nonzero(foreign)
-            self.problems.append((t, "%d pixels that are neither desktop nor sprite within (%d, %d)-(%d, %d)%s" % (
+            faults.append("%d pixels that are neither desktop nor sprite within (%d, %d)-(%d, %d)%s" % (
                 foreign.sum(), xs.min(), ys.min() + self.top, xs.max() + 1, ys.max() + 1 + self.top,
-                self.shift_of(band, foreign))))
-        self.judge_patches(t, band, diff, hidden)
+                self.shift_of(band, foreign)))
+            wrong |= foreign
+        self.judge_patches(t, band, diff, hidden, faults, wrong)
         self.judge_box(t, diff, hidden)
+        self.settle(t, band, faults, wrong)
+
+    def settle(self, t, band, faults, wrong):
+        """Records the frame's faults, or holds them while the frame may be caught mid-move: the
+        next frame decides."""
+        if self.held is not None:
+            if faults:
+                self.release_held()
+            else:
+                self.mid_move.append(self.held[0])
+                self.held = None
+        if faults and self.previous_faultless and self.moved_picture(band, wrong):
+            self.held = (t, faults)
+        else:
+            self.problems += [(t, text) for text in faults]
+        self.previous_faultless = not faults
+
+    def release_held(self):
+        """The held frame's faults are faults after all."""
+        if self.held is not None:
+            self.problems += [(self.held[0], text) for text in self.held[1]]
+            self.held = None
+
+    def finish(self):
+        """After the last frame: nothing follows a held frame to show it was only mid-move."""
+        self.release_held()
+
+    def moved_picture(self, band, wrong):
+        """True when the rectangle around the `wrong` pixels shows, exactly, a faultless picture of
+        another place: the desktop there with sprite frames drawn over it."""
+        ys, xs = np.nonzero(wrong)
+        y0, y1, x0, x1 = ys.min(), ys.max() + 1, xs.min(), xs.max() + 1
+        move = self.move_back(band, wrong & ~self.allowed[band])
+        if move is None:
+            return False
+        dx, dy = move
+        height, width = band.shape
+        if y0 - dy < 0 or x0 - dx < 0 or y1 - dy > height or x1 - dx > width:
+            return False
+        shot = self.baseline.copy()
+        shot[self.top + y0 - dy:self.top + y1 - dy, x0 - dx:x1 - dx] = unpacked(band[y0:y1, x0:x1])
+        return self.explain(shot, (x0 - dx, self.top + y0 - dy, x1 - dx, self.top + y1 - dy))[0] is not None
+
+    def move_back(self, band, foreign):
+        """The move (dx, dy) that puts every foreign pixel back onto the desktop picture it shows, or
+        None."""
+        ys, xs = np.nonzero(foreign)
+        if not len(ys):
+            return None
+        height, width = band.shape
+        y, x = ys[len(ys) // 2], xs[len(xs) // 2]
+        # Where the desktop holds one of them, the others may have come from.
+        for py, px in zip(*np.nonzero(self.desktop == band[y, x])):
+            dy, dx = y - py, x - px
+            if (dx, dy) == (0, 0):
+                continue
+            sy, sx = ys - dy, xs - dx
+            if sy.min() < 0 or sx.min() < 0 or sy.max() >= height or sx.max() >= width:
+                continue
+            if (self.desktop[sy, sx] == band[ys, xs]).all():
+                return int(dx), int(dy)
+        return None
 
     def repeat(self, t):
-        """A frame like the one before it: the same verdict."""
+        """A frame like the one before it: the same verdict, and no frame caught mid-move lasts for
+        two grabs."""
         if self.last_box is not None:
             self.last_box.append(t)
+        self.release_held()
         self.problems += [(t, text) for when, text in self.problems if when == self.last_judged]
 
     def shift_of(self, band, foreign):
@@ -176,7 +256,7 @@ class FrameJudge:
             return ": the desktop displaced by (%d, %d)" % (-best[1], -best[2])
         return ""
 
-    def judge_patches(self, t, band, diff, hidden):
+    def judge_patches(self, t, band, diff, hidden, faults, wrong):
         """Each run of columns that differs from the desktop must be sprite frames drawn exactly."""
         columns = diff.any(axis=0)
         if not columns.any():
@@ -196,7 +276,8 @@ class FrameJudge:
                     shot[self.top:self.bottom] = unpacked(band)
                 self.explained[key] = self.explain(shot, rect)[0]
             if self.explained[key] is None:
-                self.problems.append((t, "%s shows something no sprite frame explains (a trail?)" % (rect,)))
+                faults.append("%s shows something no sprite frame explains (a trail?)" % (rect,))
+                wrong[y0:y1, x0:x1] |= diff[y0:y1, x0:x1]
             else:
                 self.seen.append((t, self.explained[key]))
 

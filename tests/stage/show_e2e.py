@@ -403,24 +403,32 @@ def judge_recording(recorder, judge, place_log, changes, out_dir):
     bad_saved = 0
     began = time.time()
     previous = None
+    recent = {}  # the last two bands by time: a frame's faults may be known only after the next one
     for started, ended, band in recorder.frames():
         frames += 1
         problems = len(judge.problems)
         foreign = frame_judge.places_during(places, started, ended)
+        recent = {t: b for t, b in recent.items() if t == judge.last_judged}
+        recent[started] = band
         if previous is not None and (foreign, band.tobytes()) == previous:
             judge.repeat(started)
-            continue
-        previous = (foreign, band.tobytes())
-        judge.judge(started, band, foreign)
-        if len(judge.problems) > problems and bad_saved < 5:
-            bad_saved += 1
-            Image.fromarray(frame_judge.unpacked(band)).save(
-                os.path.join(out_dir, "frame-%05.2f.png" % (started - recorder.began)))
+        else:
+            previous = (foreign, band.tobytes())
+            judge.judge(started, band, foreign)
+        for t in sorted({t for t, _ in judge.problems[problems:]}):
+            if bad_saved < 5 and t in recent:
+                bad_saved += 1
+                Image.fromarray(frame_judge.unpacked(recent[t])).save(
+                    os.path.join(out_dir, "frame-%05.2f.png" % (t - recorder.began)))
+    judge.finish()
     missing, unexplained, touching = judge.vanished_frames(changes)
-    print("recorded %d frames (%.1f a second), judged in %.0f s: %d problems; box missing from %d frames "
-          "(%d away from any change that touched it; %d changes touched it)" % (
+    print("recorded %d frames (%.1f a second), judged in %.0f s: %d problems; %d caught mid-move by the X server; "
+          "box missing from %d frames (%d away from any change that touched it; %d changes touched it)" % (
               frames, frames / max(recorder.times[-1][1] - recorder.began, 1e-3) if frames else 0,
-              time.time() - began, len(judge.problems), len(missing), len(unexplained), touching), flush=True)
+              time.time() - began, len(judge.problems), len(judge.mid_move), len(missing), len(unexplained),
+              touching), flush=True)
+    if judge.mid_move:
+        print("caught mid-move at %s" % ", ".join("%.2fs" % (t - recorder.began) for t in judge.mid_move))
     if frames < 100:
         fail("only %d frames recorded" % frames)
     for t, text in judge.problems[:10]:
