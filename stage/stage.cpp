@@ -116,10 +116,11 @@ HWND TopLevelOf(HWND window) {
 }
 
 // The rectangle a foreground window repaints when it gains or loses the
-// foreground: none for the desktop itself, which has no caption to repaint.
-RECT ForegroundRectOf(HWND window) {
+// foreground: none for the desktop itself, which has no caption to repaint,
+// nor for the program's own windows, which the stage paints itself.
+RECT ForegroundRectOf(HWND window, HWND host) {
     RECT r = {};
-    if (window && window != GetDesktopWindow() && window != GetShellWindow())
+    if (window && window != GetDesktopWindow() && window != GetShellWindow() && TopLevelOf(window) != host)
         GetWindowRect(window, &r);
     return r;
 }
@@ -132,7 +133,7 @@ void Stage::TrackForeground() {
     RECT newRect = {};
     if (foreground != lastForeground) {
         lastForeground = foreground;
-        newRect = ForegroundRectOf(foreground);
+        newRect = ForegroundRectOf(foreground, host.window);
         lastForegroundRect = newRect;
         // Both windows repaint their captions, wherever they are.
         RefreshWindowsMeeting(oldRect, newRect);

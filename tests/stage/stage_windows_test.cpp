@@ -253,6 +253,22 @@ TEST_F(ForegroundTracking, TheProgramsOwnWindowsMovingAreIgnored) {
     DestroyWindow(own);
 }
 
+TEST_F(ForegroundTracking, TheForegroundPassingToTheProgramsOwnWindowRecapturesOnlyWhereTheOldOneWas) {
+    SetWindowPos(backdrop->hwnd, nullptr, 150, 300, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetForegroundWindow(backdrop->hwnd);
+    TrackAndSettle();
+    MarkBothStale();
+    // Over the closeBy sprite, but the stage paints its own windows: nothing
+    // there needs the desktop read again.
+    HWND own = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 440, 230, 60, 60, app->hostWindow, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    SetForegroundWindow(own);
+    TrackAndSettle();
+    EXPECT_TRUE(ShowsMark(closeBy));
+    EXPECT_TRUE(ShowsMark(farAway));
+    DestroyWindow(own);
+}
+
 TEST_F(StageWindows, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScene) {
     BlockScene* first = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockScene* second = UseBlockScene(1);
