@@ -18,19 +18,18 @@ Usage (inside scripts/wine-rig --dpi N --screen WxH):
 """
 import argparse
 import os
-import re
 import subprocess
 import sys
-import threading
 import time
 
 import numpy as np
-from PIL import Image, ImageGrab
+from PIL import Image
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "resgen"))
 import fig  # noqa: E402
 import frame_judge  # noqa: E402
+from show_driver import fail, failures, grab, run_quiet, screen_size, wait_for  # noqa: E402
 
 BOX_SHEETS = (205, 202, 203)  # drawn where the box stands
 FIGURE_SHEETS = (207, 206, 201)  # drawn wherever she walks
@@ -40,27 +39,6 @@ TAG = (260, 170)
 MESSAGE_BOX = (10, 10, 184, 161)  # on the tag frame
 TAG_FRAMES = (6, 7)  # the tag with the message
 PICTURE_SIZE = (800, 440)  # the README's crop, bottom centre
-
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL:", text, flush=True)
-
-
-def run_quiet(args):
-    subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def grab():
-    return np.asarray(ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB"))
-
-
-def screen_size():
-    info = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
-    return int(re.search(r"Width: (\d+)", info).group(1)), int(re.search(r"Height: (\d+)", info).group(1))
-
 
 class Frame:
     def __init__(self, sheet, number, rgb, opaque):
@@ -197,54 +175,6 @@ class Show:
         return placements, 0
 
 
-class Recorder:
-    """Records the band (top, bottom) of the screen in a background thread into `path`: one
-    atomic grab of the root window per frame, so every frame is a picture the screen showed."""
-
-    def __init__(self, path, top, bottom, width):
-        self.path, self.top, self.bottom, self.width = path, top, bottom, width
-        self.times = []  # (start, end) of each frame's grab
-        self.running = False
-        self.thread = None
-        self.began = time.time()
-
-    def start(self):
-        self.running = True
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def run(self):
-        with open(self.path, "wb") as out:
-            while self.running:
-                started = time.time()
-                band = grab()[self.top:self.bottom]
-                ended = time.time()
-                out.write(frame_judge.packed(band).astype("<u4").tobytes())
-                self.times.append((started, ended))
-
-    def stop(self):
-        self.running = False
-        self.thread.join()
-
-    def frames(self):
-        """(start, end, band) of every recorded frame."""
-        size = (self.bottom - self.top) * self.width
-        with open(self.path, "rb") as f:
-            for started, ended in self.times:
-                band = np.frombuffer(f.read(size * 4), "<u4").reshape(self.bottom - self.top, self.width)
-                yield started, ended, band
-
-
-def wait_for(predicate, timeout, step=0.1):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
 def tag_frame_shown(show, shot):
     """The tag frame with the message that `shot` shows at the tag's place, or None."""
     tx, ty = show.tag_place
@@ -306,12 +236,7 @@ def judge_recording(recorder, judge, out_dir):
         len(judge.problems), len(missing)), flush=True)
     if frames < 100:
         fail("only %d frames recorded" % frames)
-    for t, text in judge.problems[:10]:
-        fail("frame at %.2fs: %s" % (t - recorder.began, text))
-    if len(judge.problems) > 10:
-        fail("... and %d more frame problems" % (len(judge.problems) - 10))
-    if unexplained:
-        fail("the box vanished from %d frames" % len(unexplained))
+    frame_judge.report_faults(judge.problems, unexplained, [t for t, _ in recorder.times], recorder.began, fail)
 
 
 def check_places(show):
@@ -377,7 +302,7 @@ def main():
         box_window = (0, ty, screen[0], screen[1])
         judge = frame_judge.FrameJudge(baseline, show.band[0], show.band[1], palette, show.explain, box_rect,
                                        box_window, [show.message])
-        recorder = Recorder(os.path.join(args.out, "frames.raw"), show.band[0], show.band[1], screen[0])
+        recorder = frame_judge.Recorder(os.path.join(args.out, "frames.raw"), show.band[0], show.band[1], screen[0])
         recorder.start()
         log = open(os.path.join(args.out, "show.log"), "w")
         card = subprocess.Popen(["wine", args.card], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)

@@ -29,12 +29,13 @@ import threading
 import time
 
 import numpy as np
-from PIL import Image, ImageGrab
+from PIL import Image
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "resgen"))
 import fig  # noqa: E402
 import frame_judge  # noqa: E402
+from show_driver import fail, failures, grab, run_quiet, screen_size, wait_for  # noqa: E402
 
 KEY = np.array([255, 0, 255], np.uint8)
 SHEETS = range(201, 208)
@@ -55,29 +56,6 @@ CAPTION_GRIP = (80, 8)  # a point on its caption, from its top-left corner
 DRAGS = [(8.0, (760, 200)), (17.0, (420, 600)), (18.5, (760, 200))]  # (start, top-left to reach)
 DRAG_STEPS = 8
 BAND_HEIGHT = 230  # rows at the bottom of the screen that the show uses
-
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL:", text, flush=True)
-
-
-def run_quiet(args):
-    subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def grab():
-    return np.asarray(ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB"))
-
-
-def screen_size():
-    info = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
-    width = int(re.search(r"Width: (\d+)", info).group(1))
-    height = int(re.search(r"Height: (\d+)", info).group(1))
-    return width, height
-
 
 # Size, then the place on the screen (a window manager's frame may hold the window).
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) (".*?"|\(has no name\)): \("cardling\.exe" "cardling\.exe"\)\s+'
@@ -343,16 +321,6 @@ def start(card, out_dir, name):
     return subprocess.Popen(["wine", card], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
 
-def wait_for(predicate, timeout, step=0.02):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
 def stop(process):
     """Closes the card as a user would, so the program cleans up after itself
     (its tune's temporary file); kills it only when that does not end it."""
@@ -431,12 +399,7 @@ def judge_recording(recorder, judge, place_log, changes, out_dir):
         print("caught mid-move at %s" % ", ".join("%.2fs" % (t - recorder.began) for t in judge.mid_move))
     if frames < 100:
         fail("only %d frames recorded" % frames)
-    for t, text in judge.problems[:10]:
-        fail("frame at %.2fs: %s" % (t - recorder.began, text))
-    if len(judge.problems) > 10:
-        fail("... and %d more frame problems" % (len(judge.problems) - 10))
-    for t in unexplained:
-        fail("frame at %.2fs: the box vanished though no change touched its window" % (t - recorder.began))
+    frame_judge.report_faults(judge.problems, unexplained, [t for t, _ in recorder.times], recorder.began, fail)
     if len(missing) - len(unexplained) > touching:
         fail("the box vanished from %d frames around %d changes that touched it"
              % (len(missing) - len(unexplained), touching))
@@ -625,6 +588,16 @@ def desktop_run(args):
         time.sleep(2.0)
         x, y, w, h = BACKDROP
         wallpaper = np.asarray(Image.open(wallpaper_path).convert("RGB"))
+        # Wine may paint the root black while its windows come up: show the
+        # wallpaper again until the screen holds it around them.
+        bare = np.ones(wallpaper.shape[:2], bool)
+        for bx, by, bw, bh in (SWITCH_TO, BACKDROP, DRAG_WINDOW):
+            bare[by:by + bh, bx:bx + bw] = False
+        for _ in range(5):
+            if np.array_equal(grab()[bare], wallpaper[bare]):
+                break
+            run_quiet(["display", "-window", "root", wallpaper_path])
+            time.sleep(0.5)
         # The desktop as the card must leave it: the dragged window is left
         # out, wherever it is, and shows the wallpaper where it was.
         baseline = grab().copy()

@@ -1,0 +1,42 @@
+"""What the show's end-to-end scripts share to drive the card on the rig's
+screen: failures collected as they are found, quiet commands, one atomic grab
+of the screen, the screen's size, and waiting for a condition."""
+import os
+import re
+import subprocess
+import time
+
+import numpy as np
+from PIL import ImageGrab
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL:", text, flush=True)
+
+
+def run_quiet(args):
+    subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def grab():
+    return np.asarray(ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB"))
+
+
+def screen_size():
+    info = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
+    width = int(re.search(r"Width: (\d+)", info).group(1))
+    height = int(re.search(r"Height: (\d+)", info).group(1))
+    return width, height
+
+
+def wait_for(predicate, timeout, step=0.02):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return None
