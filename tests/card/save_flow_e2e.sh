@@ -136,7 +136,9 @@ type_file_name() {
 
 # Answers Yes to "already exists, replace it?".
 confirm_replace() {
-  sleep 1
+  # The overwrite question comes once the dialog has looked the name up,
+  # which under load can take over a second.
+  sleep 2
   xdotool key y
 }
 
