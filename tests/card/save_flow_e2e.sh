@@ -136,9 +136,7 @@ type_file_name() {
 
 # Answers Yes to "already exists, replace it?".
 confirm_replace() {
-  # The overwrite question comes once the dialog has looked the name up,
-  # which under load can take over a second.
-  sleep 2
+  sleep 1
   xdotool key y
 }
 
