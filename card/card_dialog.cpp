@@ -368,8 +368,9 @@ INT_PTR CALLBACK CardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnClick(window, PicturePoint(PointFrom(lParam)));
         return TRUE;
     case WM_KEYDOWN:
-        if ((GetAsyncKeyState(VK_CONTROL) & 0x8000) &&
-            MatchKeySequence(static_cast<int>(wParam)) == kSaveCopySequence) {
+        // Ctrl as it was when this key came, not as it is now: a quick
+        // Ctrl+M is often released before the card gets to the M.
+        if ((GetKeyState(VK_CONTROL) & 0x8000) && MatchKeySequence(static_cast<int>(wParam)) == kSaveCopySequence) {
             SaveCopy(window);
         }
         return TRUE;

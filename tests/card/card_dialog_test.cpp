@@ -412,26 +412,25 @@ TEST_F(CardDialog, AClickRestartsTheIdleSecondButKeepsTheCount) {
 
 constexpr const char* kMessageCaption = "Enter your message";
 
-// Ctrl as the keyboard sets it, so that the card's GetAsyncKeyState sees it.
-// When the card gets the focus back Wine resets its key state to the X
-// keyboard's, which may undo a press sent just before: send until it holds.
-void PressControl(HWND card, bool down) {
+struct KeyStroke {
+    WORD key;
+    bool up;
+};
+
+// Sends key strokes through the keyboard's input queue in one go, as a quick
+// typist or a tool does: the card handles them after all of them happened,
+// Ctrl included, so it must judge each key by the state that came with it.
+void SendStrokes(HWND card, std::initializer_list<KeyStroke> strokes) {
     SetForegroundWindow(card);
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = VK_CONTROL;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    auto holds = [down] {
-        return ((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0) == down;
-    };
-    for (int attempt = 0; attempt < 5 && !holds(); ++attempt) {
-        SendInput(1, &input, sizeof input);
-        for (int i = 0; i < 20 && !holds(); ++i) {
-            Sleep(10);
-        }
-        Sleep(100);
+    std::vector<INPUT> inputs;
+    for (const KeyStroke& stroke : strokes) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = stroke.key;
+        input.ki.dwFlags = stroke.up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
     }
-    EXPECT_TRUE(holds());
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 TEST_F(CardDialog, TheEditAreaAndCtrlMOpenMessageEntryAndNoPage) {
@@ -455,26 +454,22 @@ TEST_F(CardDialog, TheEditAreaAndCtrlMOpenMessageEntryAndNoPage) {
         cancelMessage("edit area"),
         {100,
          [](HWND card) {
-             PressControl(card, true);
-             PostMessageA(card, WM_KEYDOWN, 'M', 0);
+             SendStrokes(card, {{VK_CONTROL, false}, {'M', false}, {'M', true}, {VK_CONTROL, true}});
          }},
         cancelMessage("Ctrl+M"),
         {100,
          [](HWND card) {
-             PressControl(card, false);
-             PostMessageA(card, WM_KEYDOWN, 'M', 0);
+             SendStrokes(card, {{'M', false}, {'M', true}});
          }},
         cancelMessage("M without Ctrl"),
         {100,
          [](HWND card) {
-             PressControl(card, true);
-             PostMessageA(card, WM_KEYDOWN, 'N', 0);
-             PostMessageA(card, WM_KEYDOWN, 'M', 0);
+             SendStrokes(
+                 card, {{VK_CONTROL, false}, {'N', false}, {'N', true}, {'M', false}, {'M', true}, {VK_CONTROL, true}});
          }},
         cancelMessage("Ctrl+N Ctrl+M"),
         {100,
          [&](HWND card) {
-             PressControl(card, false);
              stillOpen = IsWindowVisible(card) != FALSE;
              PostMessageA(card, WM_COMMAND, IDCANCEL, 0);
          }},
