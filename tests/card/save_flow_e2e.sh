@@ -82,30 +82,69 @@ find_window() {
   timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
 }
 
-# Right-clicks the largest visible window of the program on the screen: the
-# stage window with the gift box, which ends the show and opens the card.
-open_card() {
+# The window of this title once it has the keyboard: keys sent before would
+# go to the window that had it. Wine does not always move the X server's
+# focus to a window it activates (its own focus then routes the keys), so
+# after a while the window counts as ready anyway.
+find_focused_window() {
+  local window
+  window=$(find_window "$1" "${2:-20}")
+  [ -n "$window" ] || return 1
+  wait_until 3 has_focus "$window" || sleep 0.5
+  echo "$window"
+}
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Tells which step a scenario could not take, and what was on the screen.
+step_failed() {
+  step_shots=$((${step_shots:-0} + 1))
+  local shot="$work/step-failed-$step_shots.png" window
+  "$python" -c 'import os, sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(sys.argv[1])' "$shot"
+  echo "note: $1 (screen in $shot); visible windows:"
+  for window in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    echo "note:   '$(xdotool getwindowname "$window")' $(xdotool getwindowgeometry "$window" | tr -s '\n ' ' ')"
+  done
+  return 1
+}
+
+# The centre of the largest visible window of the program on the screen.
+largest_window_centre() {
   local class=$1 best="" area=0
   local WINDOW X Y WIDTH HEIGHT SCREEN
-  for ((try = 0; try < 100 && area < 100; try++)); do
-    for window in $(xdotool search --onlyvisible --classname "$class" 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$window")"
-      # The host window, once used for a wipe, is parked off the screen.
-      ((X >= 0 && Y >= 0)) || continue
-      if ((WIDTH * HEIGHT > area)); then
-        area=$((WIDTH * HEIGHT)) best="$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
-      fi
-    done
-    ((area >= 100)) || sleep 0.2
+  for window in $(xdotool search --onlyvisible --classname "$class" 2>/dev/null); do
+    X=-1 Y=-1 # the window may be gone by now
+    eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+    # The host window, once used for a wipe, is parked off the screen.
+    ((X >= 0 && Y >= 0)) || continue
+    if ((WIDTH * HEIGHT > area)); then
+      area=$((WIDTH * HEIGHT)) best="$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
+    fi
   done
-  [ -n "$best" ] || return 1
-  xdotool mousemove $best click 3
-  [ -n "$(find_window "Christmas Cardlings")" ]
+  ((area >= 100)) && echo "$best"
+}
+
+# Right-clicks the stage window with the gift box, which ends the show and
+# opens the card. The centre of a stage window can be bare (the sprites it
+# holds are apart, or the box is still small), so a user would click again.
+open_card() {
+  local class=$1 centre=""
+  for ((try = 0; try < 100; try++)); do
+    centre=$(largest_window_centre "$class") && break
+    sleep 0.2
+  done
+  [ -n "$centre" ] || step_failed "no stage window of $class" || return 1
+  for ((click = 0; click < 4; click++)); do
+    xdotool mousemove $centre click 3
+    [ -n "$(find_window "Christmas Cardlings" 5)" ] && return 0
+    centre=$(largest_window_centre "$class") || break
+  done
+  step_failed "no card after right clicks at the stage window's centre, the last at $centre"
 }
 
 open_message_dialog() {
+  [ -n "$(find_focused_window "Christmas Cardlings" 10)" ] || step_failed "the card does not have the keyboard" || return 1
   xdotool key ctrl+m
-  [ -n "$(find_window "Enter your message" 15)" ]
+  [ -n "$(find_focused_window "Enter your message" 15)" ] || step_failed "no message entry after Ctrl+M"
 }
 
 # Tab from the entry field goes to OK.
@@ -125,7 +164,11 @@ enter_message() {
   xdotool key Return
   xdotool type --delay 15 "${message_typed[1]}"
   press_ok
-  [ -n "$(find_window "Save As" 20)" ]
+  # It comes in half a second; once in a few hundred times, on a loaded
+  # machine, it has taken over 20 s: the time is printed to find out why.
+  local asked=$SECONDS
+  [ -n "$(find_focused_window "Save As" 60)" ] || step_failed "no save-file dialog after the message" || return 1
+  ((SECONDS - asked < 5)) || echo "note: the save-file dialog took $((SECONDS - asked)) s to come"
 }
 
 # Replaces the proposed file name with the given one.
@@ -134,10 +177,30 @@ type_file_name() {
   xdotool type --delay 10 "$1"
 }
 
-# Answers Yes to "already exists, replace it?".
+# Wine's save-file dialog asks "File already exists. Do you want to replace
+# it?" in a box titled "Error", like the program's own error box; the test
+# tells them apart by window.
+question=""
+visible_errors() { xdotool search --onlyvisible --name '^Error$' 2>/dev/null; }
+window_shown() { visible_errors | grep -qx "$1"; }
+
+# Answers Yes to the question once it is shown and waits until it has gone.
 confirm_replace() {
-  sleep 1
+  question=$(find_focused_window "Error" 20)
+  [ -n "$question" ] || step_failed "no overwrite question with the keyboard" || return 1
   xdotool key y
+  wait_until 10 eval '! window_shown "$question"'
+}
+
+# The program's own "Error" box, not the question answered before it.
+error_box() { # seconds
+  local box
+  for ((i = 0; i < $1 * 10; i++)); do
+    box=$(visible_errors | grep -vx "${question:-none}" | head -1)
+    [ -n "$box" ] && echo "$box" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 start_program() { # exe -> sets program_pid
@@ -199,7 +262,7 @@ temp_before=$(temp_listing)
 start_program "$exe"
 if open_card "$class" && enter_message; then
   xdotool key Return # the proposed name is the running executable's own
-  confirm_replace
+  confirm_replace || fail "over itself: no overwrite question"
   if wait_until 30 process_gone "$program_pid"; then pass "over itself: the program closed"; else fail "over itself: the program still runs"; fi
   if wait_until 60 has_greeting "$exe" "$message_stored"; then pass "over itself: the executable now holds the two lines"; else fail "over itself: the executable was not replaced"; fi
   wait_until 30 test -z "$(copy_process)"
@@ -221,7 +284,7 @@ if open_card "$class" && enter_message; then
   upper=$(windows_path "$exe" | tr '[:lower:]' '[:upper:]')
   type_file_name "$upper"
   xdotool key Return
-  confirm_replace
+  confirm_replace || fail "killed: no overwrite question"
   copier=""
   for ((i = 0; i < 3000; i++)); do
     copier=$(copy_process)
@@ -252,7 +315,7 @@ temp_before=$(temp_listing)
 start_program "$exe"
 if open_card "$class" && enter_message; then
   xdotool key Return
-  confirm_replace
+  confirm_replace || fail "killed after the end: no overwrite question"
   wait_until 30 process_gone "$program_pid"
   copier=$(copy_process)
   [ -n "$copier" ] && kill -9 "$copier"
@@ -301,6 +364,7 @@ if open_card "$class"; then
     fail "cancelled: could not reach the save-file dialog"
   fi
   [ "$(ls "$work/card folder")" = "$listing_before" ] && pass "cancelled: nothing was written" || fail "cancelled: files appeared"
+  find_focused_window "Christmas Cardlings" 10 >/dev/null || step_failed "the card does not have the keyboard"
   xdotool key Escape # closes the card and the program
   if wait_until 30 process_gone "$program_pid"; then pass "cancelled: Esc on the card ends the program"; else fail "cancelled: the program still runs"; fi
 else
@@ -316,8 +380,8 @@ start_program "$exe"
 if [ "$short" != "$(windows_path "$exe")" ] && open_card "$class" && enter_message; then
   type_file_name "$short"
   xdotool key Return
-  confirm_replace
-  if [ -n "$(find_window "Error" 10)" ]; then
+  confirm_replace || fail "short name: no overwrite question"
+  if [ -n "$(error_box 10)" ]; then
     pass "short name: the \"Error\" box is shown"
     xdotool key Return
   else
@@ -340,8 +404,8 @@ if mount -t tmpfs -o size=64k tmpfs "$full_drive" && ln -sfn "$full_drive" "$WIN
   if open_card "$class" && enter_message; then
     type_file_name 'Q:\earlier.exe'
     xdotool key Return
-    confirm_replace
-    if [ -n "$(find_window "Error" 15)" ]; then
+    confirm_replace || fail "full drive: no overwrite question"
+    if [ -n "$(error_box 15)" ]; then
       pass "full drive: the \"Error\" box is shown"
       xdotool key Return
     else
