@@ -15,6 +15,9 @@ import argparse
 import glob
 import os
 import random
+import re
+import resource
+import signal
 import struct
 import subprocess
 import sys
@@ -277,6 +280,32 @@ def check_staging(build, command, fixture, work):
     os.remove(pointed)
 
 
+def limit_file_size():
+    """Writes past 16 KB fail, as on a full disk (with the signal ignored,
+    the write fails instead of ending the process)."""
+    resource.setrlimit(resource.RLIMIT_FSIZE, (16 * 1024, resource.RLIM_INFINITY))
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+def check_write_errors(build, command, fixture, work):
+    """A copy that can't be written says why, in the system's words, and
+    leaves nothing behind."""
+    missing = os.path.join(work, 'no such folder', 'copy.exe')
+    too_big = os.path.join(work, 'too-big.exe')
+    cases = [('a missing folder', missing, {}, 'No such file or directory'),
+             ('writes that fail part way', too_big, {'preexec_fn': limit_file_size}, 'File too large')]
+    for label, output, how, linux_reason in cases:
+        label = '%s personaliser, %s' % (build, label)
+        result = run(command + [fixture, output, '--message', 'Hi'], **how)
+        lines = result.stderr.decode('utf-8', 'replace').splitlines()
+        said = re.fullmatch(r'.*: the copy could not be written: (.+)', lines[0]) if len(lines) == 1 else None
+        expect(result.returncode == 2 and said, label + ': one line with the reason, got %r' % lines)
+        if said and build == 'linux':
+            expect(said.group(1) == linux_reason, label + ': the reason is %r' % said.group(1))
+        expect(not os.path.exists(output) and not glob.glob(glob.escape(output) + '.*.partial'),
+               label + ': nothing left')
+
+
 def check_refusals(args, work):
     fixture = args.fixtures[0]
     for build, command in personalisers(args):
@@ -307,6 +336,7 @@ def check_refusals(args, work):
 
         check_inputs_are_bounded(build, command, work)
         check_staging(build, command, fixture, work)
+        check_write_errors(build, command, fixture, work)
 
         same = os.path.join(work, 'same-file.exe')
         with open(fixture, 'rb') as f, open(same, 'wb') as g:

@@ -18,3 +18,7 @@ void CopyFileMode(const char* from, const char* to);
 // The stream passes bytes through unchanged (Windows text mode would turn
 // LF into CR LF, and CR LF into LF).
 void SetBinaryMode(FILE* stream);
+
+// The system's words for why the last safe write failed (errno on Linux,
+// GetLastError on Windows), without a final full stop.
+std::string LastWriteError();

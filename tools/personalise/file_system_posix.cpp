@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "tools/personalise/file_system.h"
 
 bool IsSameFile(const char* first, const char* second) {
@@ -18,3 +21,7 @@ FILE* OpenFile(const std::string& path, const char* mode) {
 }
 
 void SetBinaryMode(FILE*) {}
+
+std::string LastWriteError() {
+    return std::strerror(errno);
+}

@@ -43,3 +43,21 @@ FILE* OpenFile(const std::string& path, const char* mode) {
 void SetBinaryMode(FILE* stream) {
     _setmode(_fileno(stream), _O_BINARY);
 }
+
+std::string LastWriteError() {
+    DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L'.'))
+        --length;
+    std::string reason = "error " + std::to_string(code);
+    if (length > 0) {
+        int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        reason.assign(size, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &reason[0], size, nullptr, nullptr);
+    }
+    LocalFree(text);
+    return reason;
+}

@@ -90,10 +90,10 @@ bool StoreCheckedCopy(const std::string& input, const std::string& output, const
     case SafeWriteResult::Replaced:
         return true;
     case SafeWriteResult::CantReplace:
-        *error = "the copy could not be moved into place";
+        *error = "the copy could not be moved into place: " + LastWriteError();
         return false;
     default:
-        *error = "the copy could not be written";
+        *error = "the copy could not be written: " + LastWriteError();
         return false;
     }
 }
