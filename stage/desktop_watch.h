@@ -1,0 +1,45 @@
+// Other windows changing over and under the stage windows. The window system
+// need not tell the program when another program's window moves, opens or
+// closes near a stage window (Wine composes its windows in X and sends
+// nothing), yet the stage window's picture of the desktop behind it is then
+// stale. Once a tick the watch looks at the other top-level windows' places
+// and at the pixels just outside each stage window, and has the stage
+// windows that such a change meets recapture the desktop.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+class Stage;
+class StageWindow;
+
+struct WindowPlace {
+    HWND window;
+    RECT rect;
+    bool operator==(const WindowPlace& other) const;
+};
+
+class DesktopWatch {
+public:
+    // Before the tick moves anything: recaptures the stage windows that
+    // another window's move, opening or closing has met since the last look,
+    // or whose surrounding pixels changed since the last Remember.
+    void Look(Stage* stage);
+    // After the tick: the pixels around the stage windows where they are now.
+    void Remember(Stage* stage);
+
+private:
+    struct Ring {
+        HWND window;
+        RECT rect;  // the stage window's rectangle; the ring lies just outside it
+        std::vector<DWORD> pixels;
+    };
+
+    // The ring read around the window where it stands now; null if none.
+    const Ring* RingOf(const StageWindow* window) const;
+
+    std::vector<WindowPlace> places;
+    BOOL looked = FALSE;
+    std::vector<Ring> rings;
+};
