@@ -62,36 +62,93 @@ BOOL MeetsAny(const RECT& rect, const std::vector<RECT>& others) {
     return FALSE;
 }
 
-// The pixels of the one-pixel ring just outside `rect`, read from the screen
-// in one piece: one round trip to the window system costs more than the
-// pixels inside.
+BOOL InAny(POINT point, const std::vector<RECT>& rects) {
+    for (const RECT& rect : rects) {
+        if (PtInRect(&rect, point))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// The places of the ring's pixels just outside `rect`: the row above, the
+// row below, then the column on either side, row by row.
+std::vector<POINT> RingPoints(const RECT& rect) {
+    std::vector<POINT> points;
+    for (LONG y : {rect.top - 1, rect.bottom}) {
+        for (LONG x = rect.left - 1; x <= rect.right; ++x)
+            points.push_back({x, y});
+    }
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        points.push_back({rect.left - 1, y});
+        points.push_back({rect.right, y});
+    }
+    return points;
+}
+
+// The ring's pixels in RingPoints order, read from the screen as its four
+// sides: the pixels inside cost the window system more than the extra reads.
 std::vector<DWORD> ReadRing(HDC screen, const RECT& rect) {
     int width = rect.right - rect.left + 2;
-    int height = rect.bottom - rect.top + 2;
+    int height = rect.bottom - rect.top;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biHeight = -(height + 2);
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    WorkBitmap area(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    WorkBitmap sides(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     std::vector<DWORD> ring;
-    if (!area.get())
+    if (!sides.get())
         return ring;
     {
-        MemoryDc dc(screen, area.get());
-        BitBlt(dc.get(), 0, 0, width, height, screen, rect.left - 1, rect.top - 1, SRCCOPY);
+        // Row 0 the side above, row 1 the one below; the left and right
+        // sides stand in columns 0 and 1 from row 2 down.
+        MemoryDc dc(screen, sides.get());
+        BitBlt(dc.get(), 0, 0, width, 1, screen, rect.left - 1, rect.top - 1, SRCCOPY);
+        BitBlt(dc.get(), 0, 1, width, 1, screen, rect.left - 1, rect.bottom, SRCCOPY);
+        BitBlt(dc.get(), 0, 2, 1, height, screen, rect.left - 1, rect.top, SRCCOPY);
+        BitBlt(dc.get(), 1, 2, 1, height, screen, rect.right, rect.top, SRCCOPY);
     }
     GdiFlush();
     const DWORD* pixels = static_cast<const DWORD*>(bits);
-    ring.assign(pixels, pixels + width);
-    ring.insert(ring.end(), pixels + (height - 1) * width, pixels + height * width);
-    for (int y = 1; y < height - 1; ++y) {
+    ring.assign(pixels, pixels + 2 * width);
+    for (int y = 2; y < height + 2; ++y) {
         ring.push_back(pixels[y * width]);
-        ring.push_back(pixels[y * width + width - 1]);
+        ring.push_back(pixels[y * width + 1]);
     }
     return ring;
+}
+
+// Whether a pixel of the ring changed other than where the stage's own
+// windows stood or stand (their moves, paints and wipes change those).
+BOOL RingChanged(const RECT& rect, const std::vector<DWORD>& before, const std::vector<DWORD>& now,
+                 const std::vector<RECT>& own) {
+    if (before.size() != now.size())
+        return TRUE;
+    if (before == now)
+        return FALSE;
+    std::vector<POINT> points = RingPoints(rect);
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (before[i] != now[i] && !InAny(points[i], own))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Every place the stage windows held since the last look, the wiped span
+// between a window's old and new place included.
+std::vector<RECT> StagePlacesSince(const std::vector<RECT>& lastLook, Stage* stage) {
+    std::vector<RECT> places = lastLook;
+    for (int i = 0; i < stage->windowCount; ++i) {
+        const StageWindow* window = stage->windows[i];
+        if (!IsWindowVisible(window->hwnd))
+            continue;
+        RECT span;
+        UnionRect(&span, &window->rect, &window->shownRect);
+        places.push_back(span);
+    }
+    return places;
 }
 
 }  // namespace
@@ -114,22 +171,30 @@ void DesktopWatch::Look(Stage* stage) {
     places.swap(now);
     looked = TRUE;
 
+    std::vector<RECT> own = StagePlacesSince(stagePlaces, stage);
+    stagePlaces.clear();
     HDC screen = GetDC(nullptr);
     for (int i = 0; i < stage->windowCount; ++i) {
         StageWindow* window = stage->windows[i];
-        const Ring* ring = RingOf(window);
-        if (!ring || !IsWindowVisible(window->hwnd) || MeetsAny(window->rect, foregroundChanged))
+        if (!IsWindowVisible(window->hwnd))
+            continue;
+        stagePlaces.push_back(window->rect);
+        Ring* ring = RingOf(window);
+        if (!ring)
             continue;
         // Windows the program can't see (X programs under Wine) show only in
         // the pixels around the stage window, as they cross its edge.
-        if (MeetsAny(window->rect, changed) || ReadRing(screen, ring->rect) != ring->pixels)
+        std::vector<DWORD> pixels = ReadRing(screen, ring->rect);
+        BOOL disturbed = MeetsAny(window->rect, changed) || RingChanged(ring->rect, ring->pixels, pixels, own);
+        ring->pixels.swap(pixels);
+        if (disturbed && !MeetsAny(window->rect, foregroundChanged))
             window->Refresh();
     }
     ReleaseDC(nullptr, screen);
 }
 
-const DesktopWatch::Ring* DesktopWatch::RingOf(const StageWindow* window) const {
-    for (const Ring& ring : rings) {
+DesktopWatch::Ring* DesktopWatch::RingOf(const StageWindow* window) {
+    for (Ring& ring : rings) {
         if (ring.window == window->hwnd && EqualRect(&ring.rect, &window->rect))
             return &ring;
     }
@@ -137,12 +202,17 @@ const DesktopWatch::Ring* DesktopWatch::RingOf(const StageWindow* window) const 
 }
 
 void DesktopWatch::Remember(Stage* stage) {
-    rings.clear();
+    std::vector<Ring> kept;
     HDC screen = GetDC(nullptr);
     for (int i = 0; i < stage->windowCount; ++i) {
         StageWindow* window = stage->windows[i];
-        if (IsWindowVisible(window->hwnd))
-            rings.push_back({window->hwnd, window->rect, ReadRing(screen, window->rect)});
+        if (!IsWindowVisible(window->hwnd))
+            continue;
+        if (Ring* ring = RingOf(window))
+            kept.push_back(std::move(*ring));
+        else
+            kept.push_back({window->hwnd, window->rect, ReadRing(screen, window->rect)});
     }
     ReleaseDC(nullptr, screen);
+    rings.swap(kept);
 }

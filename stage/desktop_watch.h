@@ -1,10 +1,11 @@
 // Other windows changing over and under the stage windows. The window system
 // need not tell the program when another program's window moves, opens or
-// closes near a stage window (Wine composes its windows in X and sends
-// nothing), yet the stage window's picture of the desktop behind it is then
-// stale. Once a tick the watch looks at the other top-level windows' places
-// and at the pixels just outside each stage window, and has the stage
-// windows that such a change meets recapture the desktop.
+// closes near a stage window (Wine 8 reports only the creation of other
+// programs' windows to a WinEvent hook, and composes everything in X), yet
+// the stage window's picture of the desktop behind it is then stale. Once a
+// tick the watch looks at the other top-level windows' places and at the
+// pixels just outside each stage window, and has the stage windows that such
+// a change meets recapture the desktop.
 #pragma once
 
 #include <windows.h>
@@ -24,9 +25,10 @@ class DesktopWatch {
 public:
     // Before the tick moves anything: recaptures the stage windows that
     // another window's move, opening or closing has met since the last look,
-    // or whose surrounding pixels changed since the last Remember.
+    // or whose surrounding pixels changed since they were last read.
     void Look(Stage* stage);
-    // After the tick: the pixels around the stage windows where they are now.
+    // After the tick: the pixels around the stage windows that took a new
+    // place; those that kept theirs are read again at the next look.
     void Remember(Stage* stage);
 
 private:
@@ -37,9 +39,12 @@ private:
     };
 
     // The ring read around the window where it stands now; null if none.
-    const Ring* RingOf(const StageWindow* window) const;
+    Ring* RingOf(const StageWindow* window);
 
     std::vector<WindowPlace> places;
     BOOL looked = FALSE;
     std::vector<Ring> rings;
+    // Where the stage windows stood at the last look: their own moves and
+    // hides since then change the pixels around the others.
+    std::vector<RECT> stagePlaces;
 };

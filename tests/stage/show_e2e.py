@@ -21,6 +21,7 @@ DIR receives the wallpaper, the baseline, screenshots judged bad, the card's
 output, and show.png and show.gif made from the steady screenshots.
 """
 import argparse
+import contextlib
 import os
 import re
 import subprocess
@@ -569,9 +570,11 @@ def depth8_run(args):
         fail("8-bit: " + crashes[0].strip())
 
 
-def desktop_run(args):
+def desktop_run(args, frame_places=None):
     """The show over the wallpaper and the other windows, then the right-click run. The root
-    window gets its old picture back afterwards: the rig's display may serve further tests."""
+    window gets its old picture back afterwards: the rig's display may serve further tests.
+    `frame_places(log)`, when given, is a context that writes the dragged window's places into
+    the log instead of the window itself (whose own places lag behind a window manager's drag)."""
     screen = screen_size()
     original_path = os.path.join(args.out, "root-before.png")
     Image.fromarray(grab()).save(original_path)
@@ -581,9 +584,10 @@ def desktop_run(args):
     place_log = os.path.join(args.out, "dragged-places.txt")
     if os.path.exists(place_log):
         os.remove(place_log)
+    own_log = place_log + ".own" if frame_places else place_log
     backdrops = [subprocess.Popen(["wine", args.backdrop] + [str(v) for v in place], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                 for place in (SWITCH_TO, BACKDROP, DRAG_WINDOW + (place_log,))]
+                 for place in (SWITCH_TO, BACKDROP, DRAG_WINDOW + (own_log,))]
     try:
         time.sleep(2.0)
         x, y, w, h = BACKDROP
@@ -616,7 +620,8 @@ def desktop_run(args):
             fail("the other window is not on the screen")
         frames = load_frames()
         judge = Judge(baseline, frames, screen[1], screen[0])
-        play_and_judge(args, judge, screen, make_frame_judge(judge, frames, screen), place_log)
+        with frame_places(place_log) if frame_places else contextlib.nullcontext():
+            play_and_judge(args, judge, screen, make_frame_judge(judge, frames, screen), place_log)
         right_click_run(args, judge, screen)
     finally:
         for backdrop in backdrops:
