@@ -340,7 +340,6 @@ def drive(started, changes, place_log):
     def at(seconds):
         time.sleep(max(0.0, started + seconds - time.time()))
 
-    x, y, w, h = DRAG_WINDOW
     actions = [(SWITCH_AT, "switch")] + [(t, target) for t, target in DRAGS]
     for when, action in sorted(actions, key=lambda a: a[0]):
         at(when)
@@ -349,19 +348,26 @@ def drive(started, changes, place_log):
             run_quiet(["xdotool", "mousemove", str(sx + sw // 2), str(sy + sh // 2), "click", "1"])
             changes.append((time.time(), (sx, sy, sx + sw, sy + sh), (sx, sy, sx + sw, sy + sh)))
             continue
-        places = frame_judge.read_place_log(place_log)
-        if places:
-            x, y = places[-1][1][:2]
-        gx, gy = x + CAPTION_GRIP[0], y + CAPTION_GRIP[1]
-        run_quiet(["xdotool", "mousemove", str(gx), str(gy), "mousedown", "1"])
-        changes.append((time.time(), (x, y, x + w, y + h), (x, y, x + w, y + h)))
-        tx, ty = action
-        for step in range(1, DRAG_STEPS + 1):
-            time.sleep(0.1)
-            run_quiet(["xdotool", "mousemove", str(gx + (tx - x) * step // DRAG_STEPS),
-                       str(gy + (ty - y) * step // DRAG_STEPS)])
+        drag(DRAG_WINDOW, place_log, action, changes)
+
+
+def drag(window, place_log, target, changes):
+    """Drags a window by its caption to the top-left `target`, from its latest place in the log
+    (or `window`, its first x, y, width and height), noting the press as a foreground change."""
+    x, y, w, h = window
+    places = frame_judge.read_place_log(place_log)
+    if places:
+        x, y = places[-1][1][:2]
+    gx, gy = x + CAPTION_GRIP[0], y + CAPTION_GRIP[1]
+    run_quiet(["xdotool", "mousemove", str(gx), str(gy), "mousedown", "1"])
+    changes.append((time.time(), (x, y, x + w, y + h), (x, y, x + w, y + h)))
+    tx, ty = target
+    for step in range(1, DRAG_STEPS + 1):
         time.sleep(0.1)
-        run_quiet(["xdotool", "mouseup", "1"])
+        run_quiet(["xdotool", "mousemove", str(gx + (tx - x) * step // DRAG_STEPS),
+                   str(gy + (ty - y) * step // DRAG_STEPS)])
+    time.sleep(0.1)
+    run_quiet(["xdotool", "mouseup", "1"])
 
 
 def judge_recording(recorder, judge, place_log, changes, out_dir):

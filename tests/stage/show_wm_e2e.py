@@ -10,6 +10,9 @@ the window manager declares around it) are read from the X server as they
 change, and the whole frame is left out of the judgement while it is there.
 Every other pixel must be the desktop or the sprites in every recorded frame:
 a piece of the dragged window left behind a tick after it has gone fails.
+Then, in a shorter show, an X program's window (one Wine can't see: it learns
+of it only from the screen's pixels) is dragged across the box and away, and
+every recorded frame is judged the same way.
 
 Usage (inside scripts/wine-rig --wm):
   show_wm_e2e.py --card cardling.exe --backdrop show_backdrop.exe --out DIR
@@ -23,8 +26,11 @@ import subprocess
 import sys
 import time
 
+import frame_judge
+import numpy as np
 import show_e2e
-from show_driver import failures, wait_for
+from PIL import Image
+from show_driver import failures, grab, run_quiet, screen_size, wait_for
 
 # A window manager's frame of a Wine window stays within the window's Win32
 # rectangle: the log of places starts where the window was made.
@@ -35,6 +41,16 @@ POLL_INTERVAL = 0.002
 # windows stay above every managed window, so a title bar under a sprite
 # can't be taken.
 DRAGS = [(8.0, (760, 200)), (17.0, (420, 560)), (18.5, (760, 200))]
+# The X program's window: where it starts, away from the sprites, and its
+# drags (seconds into the show, top-left to reach) across the box and back.
+X_WINDOW = (760, 300, 140, 100)
+X_DRAGS = [(3.0, (430, 560)), (4.5, (760, 300))]
+X_RECORDING = 6.5  # seconds of the show recorded
+# Two ticks of the show: how long a stage window over the X program's window,
+# once it stands still, may go on showing the desktop that was there before.
+STALE_LIMIT = 0.2
+# More pixels of the exact (noisy) wallpaper than chance puts into a picture.
+NOTCH_PIXELS = 100
 
 
 class X11:
@@ -99,24 +115,109 @@ def track(window, extents, place_log):
 
 
 @contextlib.contextmanager
-def frame_places(place_log):
-    """The dragged window's frame tracked into `place_log` while the block runs, by a process of
+def tracked(window, place_log):
+    """The X window's whole frame tracked into `place_log` while the block runs, by a process of
     its own: the recorder's and the judge's threads would hold this one's polls back."""
+    extents = show_e2e.frame_extents(hex(window))
+    if not extents[2]:
+        show_e2e.fail("the window manager gave window %s no title bar" % hex(window))
+    tracker = subprocess.Popen([sys.executable, __file__, "--track", str(window), place_log] +
+                               [str(v) for v in extents])
+    try:
+        wait_for(lambda: os.path.exists(place_log) and os.path.getsize(place_log), 5)
+        yield
+    finally:
+        tracker.kill()
+        tracker.wait()
+
+
+@contextlib.contextmanager
+def frame_places(place_log):
+    """The captioned backdrop's frame tracked into `place_log` while the block runs."""
     window = wait_for(dragged_window, 10)
     if window is None:
         show_e2e.fail("the dragged window has no X window")
         yield
         return
-    extents = show_e2e.frame_extents(hex(window))
-    if not extents[2]:
-        show_e2e.fail("the window manager gave the dragged window no title bar")
-    tracker = subprocess.Popen([sys.executable, __file__, "--track", str(window), place_log] +
-                               [str(v) for v in extents])
-    try:
+    with tracked(window, place_log):
         yield
+
+
+def x_program_window():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "XClock"], capture_output=True,
+                           text=True).stdout.split()
+    return int(found[0]) if found else None
+
+
+def judge_notches(recorder, baseline, place_log, out_dir):
+    """Fails every recorded frame in which, the X program's window standing still for longer than
+    STALE_LIMIT, the sprites' windows over it still show the desktop as it was before it came; the
+    first such frame is saved."""
+    places = frame_judge.read_place_log(place_log)
+    desktop = frame_judge.packed(baseline[recorder.top:recorder.bottom])
+    stale = []
+    for started, ended, band in recorder.frames():
+        moves = [t for t, _ in places if t <= ended + 0.05]
+        if not moves or started - moves[-1] < STALE_LIMIT:
+            continue
+        x0, y0, x1, y1 = [rect for t, rect in places if t <= ended + 0.05][-1]
+        y0, y1 = max(y0 - recorder.top, 0), max(y1 - recorder.top, 0)
+        if (band[y0:y1, x0:x1] == desktop[y0:y1, x0:x1]).sum() > NOTCH_PIXELS:
+            stale.append(started - recorder.began)
+            if len(stale) == 1:
+                Image.fromarray(frame_judge.unpacked(band)).save(os.path.join(out_dir, "x-stale-%05.2f.png" % stale[0]))
+    print("the desktop shown over the X program's window in %d frames" % len(stale), flush=True)
+    if stale:
+        show_e2e.fail("the desktop shown over the X program's window %.2f s and more after it stopped, in frames "
+                      "at %s" % (STALE_LIMIT, ", ".join("%.2fs" % t for t in stale[:10])))
+
+
+def x_program_run(args):
+    """The first seconds of the show with an X program's window dragged across the box and away,
+    every recorded frame judged; the root window gets its old picture back afterwards."""
+    screen = screen_size()
+    original_path = os.path.join(args.out, "x-root-before.png")
+    Image.fromarray(grab()).save(original_path)
+    wallpaper = show_e2e.make_wallpaper(*screen)
+    wallpaper_path = os.path.join(args.out, "x-wallpaper.png")
+    Image.fromarray(wallpaper).save(wallpaper_path)
+    run_quiet(["display", "-window", "root", wallpaper_path])
+    x, y, w, h = X_WINDOW
+    clock = subprocess.Popen(["xclock", "-geometry", "%dx%d+%d+%d" % (w, h, x, y)], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    place_log = os.path.join(args.out, "x-program-places.txt")
+    try:
+        window = wait_for(x_program_window, 5)
+        if window is None:
+            show_e2e.fail("the X program's window did not appear")
+            return
+        # The desktop as the card must leave it: the root's wallpaper, the X
+        # program's window left out wherever it is.
+        frames = show_e2e.load_frames()
+        judge = show_e2e.Judge(np.array(wallpaper), frames, screen[1], screen[0])
+        frames_judge = show_e2e.make_frame_judge(judge, frames, screen)
+        recorder = frame_judge.Recorder(os.path.join(args.out, "x-frames.raw"), screen[1] - show_e2e.BAND_HEIGHT,
+                                        screen[1], screen[0])
+        changes = []
+        with tracked(window, place_log):
+            recorder.began = time.time()
+            recorder.start()
+            card = show_e2e.start(args.card, args.out, "x-program")
+            started = time.time()
+            for when, target in X_DRAGS:
+                time.sleep(max(0.0, started + when - time.time()))
+                show_e2e.drag(X_WINDOW, place_log, target, changes)
+            time.sleep(max(0.0, started + X_RECORDING - time.time()))
+            recorder.stop()
+        show_e2e.stop(card)
+        print("X program's window:", flush=True)
+        judge_notches(recorder, wallpaper, place_log, args.out)
+        show_e2e.judge_recording(recorder, frames_judge, place_log, changes, args.out)
+        os.remove(recorder.path)
     finally:
-        tracker.kill()
-        tracker.wait()
+        clock.kill()
+        clock.wait()
+        run_quiet(["display", "-window", "root", original_path])
 
 
 def main():
@@ -136,6 +237,7 @@ def main():
         return 1
     show_e2e.DRAGS = DRAGS
     show_e2e.desktop_run(args, frame_places)
+    x_program_run(args)
     if failures:
         print("%d failure(s)" % len(failures))
         return 1
