@@ -209,8 +209,8 @@ int main() {
     }
 
     // The watch on other windows alone, on a still desktop: its share of
-    // every tick (one look at the other windows and the rings around the
-    // stage windows, one read of the rings after the tick).
+    // every tick (one look at the other windows and one read of the ring
+    // around each stage window; windows that stay read nothing after it).
     std::vector<double> watchMs;
     for (int round = 0; round < 50; ++round) {
         LARGE_INTEGER start, end;

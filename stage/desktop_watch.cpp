@@ -1,6 +1,7 @@
 #include "stage/desktop_watch.h"
 
-#include "gfx/gdi_objects.h"
+#include <algorithm>
+
 #include "stage/stage.h"
 #include "stage/stage_window.h"
 
@@ -70,8 +71,7 @@ BOOL InAny(POINT point, const std::vector<RECT>& rects) {
     return FALSE;
 }
 
-// The places of the ring's pixels just outside `rect`: the row above, the
-// row below, then the column on either side, row by row.
+// The places of the pixels RingReader::Read returns, in its order.
 std::vector<POINT> RingPoints(const RECT& rect) {
     std::vector<POINT> points;
     for (LONG y : {rect.top - 1, rect.bottom}) {
@@ -83,41 +83,6 @@ std::vector<POINT> RingPoints(const RECT& rect) {
         points.push_back({rect.right, y});
     }
     return points;
-}
-
-// The ring's pixels in RingPoints order, read from the screen as its four
-// sides: the pixels inside cost the window system more than the extra reads.
-std::vector<DWORD> ReadRing(HDC screen, const RECT& rect) {
-    int width = rect.right - rect.left + 2;
-    int height = rect.bottom - rect.top;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -(height + 2);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    WorkBitmap sides(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    std::vector<DWORD> ring;
-    if (!sides.get())
-        return ring;
-    {
-        // Row 0 the side above, row 1 the one below; the left and right
-        // sides stand in columns 0 and 1 from row 2 down.
-        MemoryDc dc(screen, sides.get());
-        BitBlt(dc.get(), 0, 0, width, 1, screen, rect.left - 1, rect.top - 1, SRCCOPY);
-        BitBlt(dc.get(), 0, 1, width, 1, screen, rect.left - 1, rect.bottom, SRCCOPY);
-        BitBlt(dc.get(), 0, 2, 1, height, screen, rect.left - 1, rect.top, SRCCOPY);
-        BitBlt(dc.get(), 1, 2, 1, height, screen, rect.right, rect.top, SRCCOPY);
-    }
-    GdiFlush();
-    const DWORD* pixels = static_cast<const DWORD*>(bits);
-    ring.assign(pixels, pixels + 2 * width);
-    for (int y = 2; y < height + 2; ++y) {
-        ring.push_back(pixels[y * width]);
-        ring.push_back(pixels[y * width + 1]);
-    }
-    return ring;
 }
 
 // Whether a pixel of the ring changed other than where the stage's own
@@ -153,6 +118,70 @@ std::vector<RECT> StagePlacesSince(const std::vector<RECT>& lastLook, Stage* sta
 
 }  // namespace
 
+RingReader::~RingReader() {
+    Free();
+}
+
+void RingReader::Free() {
+    if (dc) {
+        SelectObject(dc, initial);
+        DeleteDC(dc);
+    }
+    DeleteObject(bitmap);
+    dc = nullptr;
+    bitmap = nullptr;
+    bits = nullptr;
+    width = height = 0;
+}
+
+BOOL RingReader::Fit(HDC screen, int neededWidth, int neededHeight) {
+    if (bitmap && neededWidth <= width && neededHeight <= height)
+        return TRUE;
+    int newWidth = std::max(neededWidth, width);
+    int newHeight = std::max(neededHeight, height);
+    Free();
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = newWidth;
+    info.bmiHeader.biHeight = -newHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* pixels = nullptr;
+    bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    dc = bitmap ? CreateCompatibleDC(screen) : nullptr;
+    if (!dc) {
+        Free();
+        return FALSE;
+    }
+    initial = SelectObject(dc, bitmap);
+    bits = static_cast<const DWORD*>(pixels);
+    width = newWidth;
+    height = newHeight;
+    return TRUE;
+}
+
+std::vector<DWORD> RingReader::Read(HDC screen, const RECT& rect) {
+    int across = rect.right - rect.left + 2;
+    int down = rect.bottom - rect.top;
+    std::vector<DWORD> ring;
+    if (!Fit(screen, across, down + 2))
+        return ring;
+    // Row 0 the side above, row 1 the one below; the left and right sides
+    // stand in columns 0 and 1 from row 2 down.
+    BitBlt(dc, 0, 0, across, 1, screen, rect.left - 1, rect.top - 1, SRCCOPY);
+    BitBlt(dc, 0, 1, across, 1, screen, rect.left - 1, rect.bottom, SRCCOPY);
+    BitBlt(dc, 0, 2, 1, down, screen, rect.left - 1, rect.top, SRCCOPY);
+    BitBlt(dc, 1, 2, 1, down, screen, rect.right, rect.top, SRCCOPY);
+    GdiFlush();
+    ring.assign(bits, bits + across);
+    ring.insert(ring.end(), bits + width, bits + width + across);
+    for (int y = 2; y < down + 2; ++y) {
+        ring.push_back(bits[y * width]);
+        ring.push_back(bits[y * width + 1]);
+    }
+    return ring;
+}
+
 bool WindowPlace::operator==(const WindowPlace& other) const {
     return window == other.window && EqualRect(&rect, &other.rect);
 }
@@ -184,7 +213,7 @@ void DesktopWatch::Look(Stage* stage) {
             continue;
         // Windows the program can't see (X programs under Wine) show only in
         // the pixels around the stage window, as they cross its edge.
-        std::vector<DWORD> pixels = ReadRing(screen, ring->rect);
+        std::vector<DWORD> pixels = reader.Read(screen, ring->rect);
         BOOL disturbed = MeetsAny(window->rect, changed) || RingChanged(ring->rect, ring->pixels, pixels, own);
         ring->pixels.swap(pixels);
         if (disturbed && !MeetsAny(window->rect, foregroundChanged))
@@ -211,7 +240,7 @@ void DesktopWatch::Remember(Stage* stage) {
         if (Ring* ring = RingOf(window))
             kept.push_back(std::move(*ring));
         else
-            kept.push_back({window->hwnd, window->rect, ReadRing(screen, window->rect)});
+            kept.push_back({window->hwnd, window->rect, reader.Read(screen, window->rect)});
     }
     ReleaseDC(nullptr, screen);
     rings.swap(kept);

@@ -21,6 +21,32 @@ struct WindowPlace {
     bool operator==(const WindowPlace& other) const;
 };
 
+// Reads the one-pixel ring just outside a rectangle from the screen, as its
+// four sides, into a bitmap kept from read to read: making a bitmap and a DC
+// costs as much as reading a side.
+class RingReader {
+public:
+    RingReader() = default;
+    ~RingReader();
+    RingReader(const RingReader&) = delete;
+    RingReader& operator=(const RingReader&) = delete;
+
+    // The ring's pixels: the row above, the row below, then the column on
+    // either side, row by row. Empty if the bitmap can't be made.
+    std::vector<DWORD> Read(HDC screen, const RECT& rect);
+
+private:
+    BOOL Fit(HDC screen, int width, int height);
+    void Free();
+
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ initial = nullptr;
+    const DWORD* bits = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
 class DesktopWatch {
 public:
     // Before the tick moves anything: recaptures the stage windows that
@@ -47,4 +73,5 @@ private:
     // Where the stage windows stood at the last look: their own moves and
     // hides since then change the pixels around the others.
     std::vector<RECT> stagePlaces;
+    RingReader reader;
 };
