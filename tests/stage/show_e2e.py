@@ -15,7 +15,7 @@ far from the sprites and across them, and every recorded frame is judged
 second run ends at once on a right click on the box. A third run plays the
 whole show on an 8-bit display (with --depth8, under its own rig).
 
-Usage (inside scripts/wine-rig, with or without --wm):
+Usage (inside scripts/wine-rig; show_wm_e2e.py plays it under --wm):
   show_e2e.py --card cardling.exe --backdrop show_backdrop.exe --out DIR [--skip-depth8]
 DIR receives the wallpaper, the baseline, screenshots judged bad, the card's
 output, and show.png and show.gif made from the steady screenshots.
