@@ -208,6 +208,19 @@ int main() {
         DispatchPending();
     }
 
+    // The watch on other windows alone, on a still desktop: its share of
+    // every tick (one look at the other windows and one read of the ring
+    // around each stage window; windows that stay read nothing after it).
+    std::vector<double> watchMs;
+    for (int round = 0; round < 50; ++round) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        stage->watch.Look(stage);
+        stage->watch.Remember(stage);
+        QueryPerformanceCounter(&end);
+        watchMs.push_back(1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart);
+    }
+
     std::printf("stage_ticks: %d ticks\n", static_cast<int>(tickMs.size()));
     std::printf("stage_tick_median: %.3f ms\n", Percentile(tickMs, 0.5));
     std::printf("stage_tick_p99: %.3f ms\n", Percentile(tickMs, 0.99));
@@ -216,6 +229,7 @@ int main() {
     std::printf("stage_windows_painted_on_quiet_ticks: %d windows in %d ticks\n", paintsOnQuietTicks, quietTicks);
     int recaptures = stage->counters.recaptures;
     std::printf("stage_recaptures: %d recaptures\n", recaptures);
+    std::printf("stage_watch_median: %.3f ms\n", Percentile(watchMs, 0.5));
     std::printf("stage_recapture_offscreen: %.3f ms\n", recaptures ? stage->counters.offScreenMs / recaptures : 0.0);
     std::printf("stage_sheet_decodes_during_show: %d decodes\n", decodes);
     std::printf("stage_sheet_decodes_on_picture_ticks: %d decodes\n", decodesOnPictureTicks);

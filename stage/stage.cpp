@@ -52,6 +52,7 @@ void Stage::AddCastOf(int performerIndex) {
 }
 
 void Stage::Tick() {
+    watch.Look(this);
     for (int i = 0; i < performerCount; ++i)
         performers[i]->Tick();
 
@@ -69,6 +70,7 @@ void Stage::Tick() {
         windows[i]->Hide();
     for (int i = 0; i < count; ++i)
         windows[i]->Present();
+    watch.Remember(this);
 }
 
 StageWindow* Stage::FindWindowOf(const CastEntry* entry) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "stage/cast_entry.h"
+#include "stage/desktop_watch.h"
 
 // What the stage needs from the program that runs it, handed down so the
 // stage never reaches up into the application.
@@ -76,6 +77,7 @@ public:
     HWND lastForeground = nullptr;
     RECT lastForegroundRect = {};
     StageCounters counters;
+    DesktopWatch watch;
 
 private:
     StageWindow* FindWindowOf(const CastEntry* entry);

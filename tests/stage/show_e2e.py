@@ -15,12 +15,13 @@ far from the sprites and across them, and every recorded frame is judged
 second run ends at once on a right click on the box. A third run plays the
 whole show on an 8-bit display (with --depth8, under its own rig).
 
-Usage (inside scripts/wine-rig, with or without --wm):
+Usage (inside scripts/wine-rig; show_wm_e2e.py plays it under --wm):
   show_e2e.py --card cardling.exe --backdrop show_backdrop.exe --out DIR [--skip-depth8]
 DIR receives the wallpaper, the baseline, screenshots judged bad, the card's
 output, and show.png and show.gif made from the steady screenshots.
 """
 import argparse
+import contextlib
 import os
 import re
 import subprocess
@@ -339,7 +340,6 @@ def drive(started, changes, place_log):
     def at(seconds):
         time.sleep(max(0.0, started + seconds - time.time()))
 
-    x, y, w, h = DRAG_WINDOW
     actions = [(SWITCH_AT, "switch")] + [(t, target) for t, target in DRAGS]
     for when, action in sorted(actions, key=lambda a: a[0]):
         at(when)
@@ -348,19 +348,26 @@ def drive(started, changes, place_log):
             run_quiet(["xdotool", "mousemove", str(sx + sw // 2), str(sy + sh // 2), "click", "1"])
             changes.append((time.time(), (sx, sy, sx + sw, sy + sh), (sx, sy, sx + sw, sy + sh)))
             continue
-        places = frame_judge.read_place_log(place_log)
-        if places:
-            x, y = places[-1][1][:2]
-        gx, gy = x + CAPTION_GRIP[0], y + CAPTION_GRIP[1]
-        run_quiet(["xdotool", "mousemove", str(gx), str(gy), "mousedown", "1"])
-        changes.append((time.time(), (x, y, x + w, y + h), (x, y, x + w, y + h)))
-        tx, ty = action
-        for step in range(1, DRAG_STEPS + 1):
-            time.sleep(0.1)
-            run_quiet(["xdotool", "mousemove", str(gx + (tx - x) * step // DRAG_STEPS),
-                       str(gy + (ty - y) * step // DRAG_STEPS)])
+        drag(DRAG_WINDOW, place_log, action, changes)
+
+
+def drag(window, place_log, target, changes):
+    """Drags a window by its caption to the top-left `target`, from its latest place in the log
+    (or `window`, its first x, y, width and height), noting the press as a foreground change."""
+    x, y, w, h = window
+    places = frame_judge.read_place_log(place_log)
+    if places:
+        x, y = places[-1][1][:2]
+    gx, gy = x + CAPTION_GRIP[0], y + CAPTION_GRIP[1]
+    run_quiet(["xdotool", "mousemove", str(gx), str(gy), "mousedown", "1"])
+    changes.append((time.time(), (x, y, x + w, y + h), (x, y, x + w, y + h)))
+    tx, ty = target
+    for step in range(1, DRAG_STEPS + 1):
         time.sleep(0.1)
-        run_quiet(["xdotool", "mouseup", "1"])
+        run_quiet(["xdotool", "mousemove", str(gx + (tx - x) * step // DRAG_STEPS),
+                   str(gy + (ty - y) * step // DRAG_STEPS)])
+    time.sleep(0.1)
+    run_quiet(["xdotool", "mouseup", "1"])
 
 
 def judge_recording(recorder, judge, place_log, changes, out_dir):
@@ -569,9 +576,11 @@ def depth8_run(args):
         fail("8-bit: " + crashes[0].strip())
 
 
-def desktop_run(args):
+def desktop_run(args, frame_places=None):
     """The show over the wallpaper and the other windows, then the right-click run. The root
-    window gets its old picture back afterwards: the rig's display may serve further tests."""
+    window gets its old picture back afterwards: the rig's display may serve further tests.
+    `frame_places(log)`, when given, is a context that writes the dragged window's places into
+    the log instead of the window itself (whose own places lag behind a window manager's drag)."""
     screen = screen_size()
     original_path = os.path.join(args.out, "root-before.png")
     Image.fromarray(grab()).save(original_path)
@@ -581,9 +590,10 @@ def desktop_run(args):
     place_log = os.path.join(args.out, "dragged-places.txt")
     if os.path.exists(place_log):
         os.remove(place_log)
+    own_log = place_log + ".own" if frame_places else place_log
     backdrops = [subprocess.Popen(["wine", args.backdrop] + [str(v) for v in place], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                 for place in (SWITCH_TO, BACKDROP, DRAG_WINDOW + (place_log,))]
+                 for place in (SWITCH_TO, BACKDROP, DRAG_WINDOW + (own_log,))]
     try:
         time.sleep(2.0)
         x, y, w, h = BACKDROP
@@ -616,7 +626,8 @@ def desktop_run(args):
             fail("the other window is not on the screen")
         frames = load_frames()
         judge = Judge(baseline, frames, screen[1], screen[0])
-        play_and_judge(args, judge, screen, make_frame_judge(judge, frames, screen), place_log)
+        with frame_places(place_log) if frame_places else contextlib.nullcontext():
+            play_and_judge(args, judge, screen, make_frame_judge(judge, frames, screen), place_log)
         right_click_run(args, judge, screen)
     finally:
         for backdrop in backdrops:

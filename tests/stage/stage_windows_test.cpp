@@ -269,6 +269,83 @@ TEST_F(ForegroundTracking, TheForegroundPassingToTheProgramsOwnWindowRecapturesO
     DestroyWindow(own);
 }
 
+// The watch on other windows and on the pixels around the stage windows:
+// the same two sprites, with the foreground on a window of its own far away
+// (the foreground window's moves are the foreground tracking's).
+class DesktopWatching : public ForegroundTracking {
+protected:
+    void SetUp() override {
+        ForegroundTracking::SetUp();
+        elsewhere = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 110, 440, 20, 20, nullptr, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+        SetForegroundWindow(elsewhere);
+        TrackAndSettle();
+        TickAndSettle();
+    }
+    void TearDown() override {
+        DestroyWindow(elsewhere);
+        ForegroundTracking::TearDown();
+    }
+    void LookAndSettle() {
+        stage->watch.Look(stage);
+        PumpMessages();
+    }
+
+    HWND elsewhere = nullptr;
+};
+
+TEST_F(DesktopWatching, AWindowMovingInTheBackgroundRecapturesWhatItMet) {
+    MarkBothStale();
+    SetWindowPos(backdrop->hwnd, nullptr, 380, 180, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    LookAndSettle();
+    EXPECT_FALSE(ShowsMark(closeBy));
+    EXPECT_TRUE(ShowsMark(farAway));
+}
+
+TEST_F(DesktopWatching, PixelsChangingJustOutsideAWindowRecaptureIt) {
+    // What a program the window system doesn't list (an X program under
+    // Wine) shows only in pixels: here drawn straight onto the screen.
+    MarkBothStale();
+    HDC screen = GetDC(nullptr);
+    RECT strip = {590, 420, 600, 460};
+    HBRUSH brush = CreateSolidBrush(kGreen);
+    FillRect(screen, &strip, brush);
+    DeleteObject(brush);
+    ReleaseDC(nullptr, screen);
+    LookAndSettle();
+    EXPECT_TRUE(ShowsMark(closeBy));
+    EXPECT_FALSE(ShowsMark(farAway));
+    RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    PumpMessages();
+}
+
+// A block drawn to the edges of its rectangle: its window shows in the
+// pixels around a window beside it.
+class EdgeToEdgeSprite : public BlockSprite {
+public:
+    using BlockSprite::BlockSprite;
+    void Draw(HDC hdc, const RECT*) override {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(hdc, &destRect, brush);
+        DeleteObject(brush);
+    }
+};
+
+TEST_F(DesktopWatching, TheStagesOwnWindowMovingNextToAnotherIsIgnored) {
+    BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
+    auto* beside = new EdgeToEdgeSprite(scene, RECT{150, 420, 190, 480}, kRed);
+    scene->AddSprite(beside);
+    Recast();
+    TickAndSettle();
+    MarkBothStale();
+    // Right beside the farAway sprite's window, over the pixels around it.
+    beside->screenRect = {560, 400, 600, 480};
+    TickAndSettle();
+    LookAndSettle();
+    EXPECT_TRUE(ShowsMark(farAway));
+}
+
 TEST_F(StageWindows, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScene) {
     BlockScene* first = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockScene* second = UseBlockScene(1);
