@@ -16,8 +16,10 @@ namespace {
 const char kStageClass[] = "GXsprite";
 constexpr int kIconId = 100;
 // A recapture reads the uncovered desktop until two reads in a row agree,
-// this far apart, for at most this long.
-constexpr DWORD kSettleStepMs = 4;
+// one timer step apart (the shortest wait a window timer takes), for at
+// most this long.
+constexpr UINT_PTR kSettleTimer = 1;
+constexpr UINT kSettleStepMs = USER_TIMER_MINIMUM;
 constexpr DWORD kSettleLimitMs = 40;
 
 int Width(const RECT& r) {
@@ -121,6 +123,7 @@ StageWindow::~StageWindow() {
     // The window outlives this object until its owner goes; from now on its
     // messages take the default path instead of reaching freed memory.
     SetWindowLongPtrA(hwnd, 0, 0);
+    KillTimer(hwnd, kSettleTimer);
     free(members);
     DeleteObject(backBuffer);
 }
@@ -203,6 +206,10 @@ void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
 }
 
 void StageWindow::Hide() {
+    if (parked) {
+        KillTimer(hwnd, kSettleTimer);
+        parked = FALSE;
+    }
     if (!IsWindowVisible(hwnd))
         return;
     SetWindowPos(hwnd, nullptr, -1, -1, 1, 1, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
@@ -211,6 +218,10 @@ void StageWindow::Hide() {
 }
 
 void StageWindow::Present() {
+    // A window off its place for a recapture shows its new place and picture
+    // when the recapture ends.
+    if (parked)
+        return;
     if (!EqualRect(&rect, &shownRect))
         MoveAndShow();
     else if (PictureChanged())
@@ -260,8 +271,7 @@ void StageWindow::MoveAndShow() {
 }
 
 void StageWindow::Refresh() {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
+    Recapture();
 }
 
 void StageWindow::SetTopmost(BOOL flag) {
@@ -272,48 +282,66 @@ void StageWindow::SetTopmost(BOOL flag) {
 }
 
 void StageWindow::Recapture() {
-    recapturing = TRUE;
-    RECT windowRect;
-    GetWindowRect(hwnd, &windowRect);
-    int width = Width(windowRect);
-    int height = Height(windowRect);
-    LARGE_INTEGER parked;
-    QueryPerformanceCounter(&parked);
-    MoveWindow(hwnd, -1 - width, -1 - height, width, height, TRUE);
-    ReadSettledDesktop(windowRect.left, windowRect.top);
-    MoveWindow(hwnd, windowRect.left, windowRect.top, width, height, FALSE);
-    stage->counters.offScreenMs += MillisecondsSince(parked);
-    ++stage->counters.recaptures;
-    backgroundChanged = TRUE;
-    composed = FALSE;
-    InvalidateRect(hwnd, nullptr, FALSE);
-    recapturing = FALSE;
+    settleStart = GetTickCount();
+    settleRead.clear();
+    if (!parked) {
+        parked = TRUE;
+        QueryPerformanceCounter(&parkedAt);
+        RECT windowRect;
+        GetWindowRect(hwnd, &windowRect);
+        int width = Width(windowRect);
+        int height = Height(windowRect);
+        MoveWindow(hwnd, -1 - width, -1 - height, width, height, FALSE);
+    }
+    // The thread goes on with its work while the uncovered windows repaint;
+    // a timer step later the desktop is read again.
+    ReadUncoveredDesktop();
+    SetTimer(hwnd, kSettleTimer, kSettleStepMs, nullptr);
 }
 
-void StageWindow::ReadSettledDesktop(int left, int top) {
-    std::vector<BYTE> previous, latest;
-    DWORD start = GetTickCount();
-    HDC screen = GetDC(nullptr);
-    for (;;) {
-        LetUncoveredWindowsRepaint(hwnd);
-        GrabIntoBitmap(screen, desktop.bitmap, left, top);
-        ReadBitmapBits(desktop.bitmap, &latest);
-        if (latest == previous || GetTickCount() - start >= kSettleLimitMs)
-            break;
-        previous.swap(latest);
-        Sleep(kSettleStepMs);
+void StageWindow::OnSettleTimer() {
+    if (!parked) {
+        KillTimer(hwnd, kSettleTimer);
+        return;
     }
+    if (!ReadUncoveredDesktop() && GetTickCount() - settleStart < kSettleLimitMs)
+        return;
+    KillTimer(hwnd, kSettleTimer);
+    parked = FALSE;
+    settleRead.clear();
+    backgroundChanged = TRUE;
+    // Back at its place with the new picture at once, as after a move.
+    ComposePicture();
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect),
+                 SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
+    PaintSelf();
+    composed = FALSE;
+    HandPaintsToScreen();
+    stage->counters.offScreenMs += MillisecondsSince(parkedAt);
+    ++stage->counters.recaptures;
+}
+
+BOOL StageWindow::ReadUncoveredDesktop() {
+    LetUncoveredWindowsRepaint(hwnd);
+    HDC screen = GetDC(nullptr);
+    desktop.MoveTo(screen, rect);
+    GrabIntoBitmap(screen, desktop.bitmap, rect.left, rect.top);
     ReleaseDC(nullptr, screen);
+    previousRead.swap(settleRead);
+    ReadBitmapBits(desktop.bitmap, &settleRead);
+    return settleRead == previousRead;
 }
 
 void StageWindow::OnPaint() {
     // A paint the program did not ask for means something disturbed the
-    // desktop behind the window: take it again before drawing.
-    if (!recapturing && !selfRefresh)
+    // desktop behind the window: take it again before drawing. Off its
+    // place, the window shows nothing; it paints when it is back.
+    if (!selfRefresh)
         Recapture();
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(hwnd, &paint);
-    Paint(hdc, paint.rcPaint);
+    if (!parked)
+        Paint(hdc, paint.rcPaint);
     EndPaint(hwnd, &paint);
 }
 
@@ -410,6 +438,10 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_PAINT:
         self->OnPaint();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kSettleTimer)
+            self->OnSettleTimer();
         return 0;
     case WM_RBUTTONDOWN:
     case WM_CLOSE:

@@ -55,7 +55,9 @@ public:
     // Moves and shows the window, wiping the place it left, or repaints it in
     // place when its picture changed.
     void Present();
-    // Repaints after recapturing the desktop.
+    // Takes the desktop behind the window again: the window leaves its place
+    // until the uncovered desktop has settled, then comes back with the new
+    // picture (on a timer, so the thread does not wait for it).
     void Refresh();
     void SetTopmost(BOOL flag);
 
@@ -65,7 +67,8 @@ public:
     RECT rect = {};          // this tick's group rectangle
     RECT shownRect = {};     // the rectangle before the latest SetGroupRect
     Stage* stage = nullptr;  // not owned
-    BOOL recapturing = FALSE;
+    // Off its place while a recapture waits for the desktop to settle.
+    BOOL parked = FALSE;
     BOOL selfRefresh = FALSE;
     CastEntry** members = nullptr;  // in cast order, not owned
     int memberCount = 0;
@@ -76,6 +79,10 @@ public:
     // backBuffer already holds the picture the next paint shows.
     BOOL composed = FALSE;
     std::vector<MemberPicture> painted;
+    LARGE_INTEGER parkedAt = {};
+    DWORD settleStart = 0;
+    std::vector<BYTE> settleRead;    // the latest read of the uncovered desktop
+    std::vector<BYTE> previousRead;  // the read before it
 
 private:
     friend LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -83,8 +90,10 @@ private:
     void MoveAndShow();
     void PaintSelf();
     void Recapture();
-    // Reads the desktop at (left, top) into the background until it settles.
-    void ReadSettledDesktop(int left, int top);
+    void OnSettleTimer();
+    // Reads the desktop under `rect` into the background; returns whether it
+    // is what the previous read saw.
+    BOOL ReadUncoveredDesktop();
     BOOL PictureChanged() const;
     void RememberPicture();
     void OnPaint();
