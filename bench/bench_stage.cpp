@@ -90,8 +90,8 @@ double MillisecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
     return 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
 }
 
-// Dispatches what is waiting. A timer message of the program's (a
-// recapture's follow-up step) is timed as a handling of its own; any other
+// Dispatches what is waiting. A timer message of the program's or a
+// recapture's follow-up step is timed as a handling of its own; any other
 // message of the program's (a paint the window system asked for) adds its
 // time to the handling before it.
 void DispatchPending(HWND foreign, std::vector<double>* handlingMs) {
@@ -105,7 +105,7 @@ void DispatchPending(HWND foreign, std::vector<double>* handlingMs) {
         if (!msg.hwnd || msg.hwnd == foreign)
             continue;
         double ms = MillisecondsBetween(start, end);
-        if (msg.message == WM_TIMER || handlingMs->empty())
+        if (msg.message == WM_TIMER || msg.message == kSettleStepMessage || handlingMs->empty())
             handlingMs->push_back(ms);
         else
             handlingMs->back() += ms;

@@ -16,10 +16,8 @@ namespace {
 const char kStageClass[] = "GXsprite";
 constexpr int kIconId = 100;
 // A recapture reads the uncovered desktop until two reads in a row agree,
-// one timer step apart (the shortest wait a window timer takes), for at
-// most this long.
-constexpr UINT_PTR kSettleTimer = 1;
-constexpr UINT kSettleStepMs = USER_TIMER_MINIMUM;
+// this far apart, for at most this long.
+constexpr DWORD kSettleStepMs = 4;
 constexpr DWORD kSettleLimitMs = 40;
 
 int Width(const RECT& r) {
@@ -51,6 +49,12 @@ BOOL CALLBACK UpdateOtherWindowsProc(HWND window, LPARAM recapturing) {
 // painted window to the screen now.
 void HandPaintsToScreen() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+
+// A window timer waits at least 10 ms (and a tick of the system clock on
+// Windows); a pool timer keeps to the step, and its thread only posts.
+VOID CALLBACK PostSettleStep(PVOID window, BOOLEAN) {
+    PostMessageA(static_cast<HWND>(window), kSettleStepMessage, 0, 0);
 }
 
 // Makes every other top-level window repaint now and shows the result.
@@ -123,7 +127,7 @@ StageWindow::~StageWindow() {
     // The window outlives this object until its owner goes; from now on its
     // messages take the default path instead of reaching freed memory.
     SetWindowLongPtrA(hwnd, 0, 0);
-    KillTimer(hwnd, kSettleTimer);
+    StopSettleSteps();
     free(members);
     DeleteObject(backBuffer);
 }
@@ -207,7 +211,7 @@ void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
 
 void StageWindow::Hide() {
     if (parked) {
-        KillTimer(hwnd, kSettleTimer);
+        StopSettleSteps();
         parked = FALSE;
     }
     if (!IsWindowVisible(hwnd))
@@ -296,17 +300,25 @@ void StageWindow::Recapture() {
     // The thread goes on with its work while the uncovered windows repaint;
     // a timer step later the desktop is read again.
     ReadUncoveredDesktop();
-    SetTimer(hwnd, kSettleTimer, kSettleStepMs, nullptr);
+    if (!settleSteps)
+        CreateTimerQueueTimer(&settleSteps, nullptr, PostSettleStep, hwnd, kSettleStepMs, kSettleStepMs,
+                              WT_EXECUTEINTIMERTHREAD);
 }
 
-void StageWindow::OnSettleTimer() {
-    if (!parked) {
-        KillTimer(hwnd, kSettleTimer);
+void StageWindow::StopSettleSteps() {
+    if (!settleSteps)
         return;
-    }
+    DeleteTimerQueueTimer(nullptr, settleSteps, nullptr);
+    settleSteps = nullptr;
+}
+
+void StageWindow::OnSettleStep() {
+    // A step posted before the recapture ended finds nothing to do.
+    if (!parked)
+        return;
     if (!ReadUncoveredDesktop() && GetTickCount() - settleStart < kSettleLimitMs)
         return;
-    KillTimer(hwnd, kSettleTimer);
+    StopSettleSteps();
     parked = FALSE;
     settleRead.clear();
     backgroundChanged = TRUE;
@@ -439,9 +451,8 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_PAINT:
         self->OnPaint();
         return 0;
-    case WM_TIMER:
-        if (wParam == kSettleTimer)
-            self->OnSettleTimer();
+    case kSettleStepMessage:
+        self->OnSettleStep();
         return 0;
     case WM_RBUTTONDOWN:
     case WM_CLOSE:

@@ -27,6 +27,10 @@ struct MemberPicture {
     bool operator==(const MemberPicture& other) const;
 };
 
+// Posted to a stage window at each step of a recapture's wait for the
+// uncovered desktop to settle.
+constexpr UINT kSettleStepMessage = WM_USER + 1;
+
 BOOL RegisterStageClass(HINSTANCE instance);
 // A hidden stage window at the given place; null on failure.
 StageWindow* CreateStageWindow(Stage* stage, int x, int y, int width, int height);
@@ -57,7 +61,7 @@ public:
     void Present();
     // Takes the desktop behind the window again: the window leaves its place
     // until the uncovered desktop has settled, then comes back with the new
-    // picture (on a timer, so the thread does not wait for it).
+    // picture (in steps posted to the window, so the thread does not wait).
     void Refresh();
     void SetTopmost(BOOL flag);
 
@@ -79,6 +83,7 @@ public:
     // backBuffer already holds the picture the next paint shows.
     BOOL composed = FALSE;
     std::vector<MemberPicture> painted;
+    HANDLE settleSteps = nullptr;  // the pool timer that posts the steps
     LARGE_INTEGER parkedAt = {};
     DWORD settleStart = 0;
     std::vector<BYTE> settleRead;    // the latest read of the uncovered desktop
@@ -90,7 +95,8 @@ private:
     void MoveAndShow();
     void PaintSelf();
     void Recapture();
-    void OnSettleTimer();
+    void OnSettleStep();
+    void StopSettleSteps();
     // Reads the desktop under `rect` into the background; returns whether it
     // is what the previous read saw.
     BOOL ReadUncoveredDesktop();
