@@ -264,14 +264,32 @@ void StageWindow::MoveAndShow() {
     composed = FALSE;
     HandPaintsToScreen();
 
-    // The host window paints nothing: shown just below this window over the
-    // old and new place and moved away again, it makes every window under
-    // the uncovered part repaint, which takes the sprite's old picture away.
+    // The host window, shown just below this window over the old and new
+    // place and moved away again, makes every window under the uncovered
+    // part repaint, which takes the sprite's old picture away.
     HWND host = stage->host.window;
     int wipeWidth = Width(wipe);
     int wipeHeight = Height(wipe);
     SetWindowPos(host, hwnd, wipe.left, wipe.top, wipeWidth, wipeHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ShowDesktopLeftBehind(host, wipe);
     MoveWindow(host, -1 - wipeWidth, -1 - wipeHeight, wipeWidth, wipeHeight, TRUE);
+}
+
+void StageWindow::ShowDesktopLeftBehind(HWND host, const RECT& wipe) {
+    // X leaves the old picture on the screen where a window uncovers another
+    // program's window until that program repaints, which under load can
+    // take a recorded frame or more. Drawn into the host window (which shows
+    // only where this window left), the desktop that lay there is what stays.
+    if (!EqualRect(&desktop.previousRect, &shownRect))
+        return;
+    HDC hostDc = GetDC(host);
+    {
+        MemoryDc behind(hostDc, desktop.previous);
+        BitBlt(hostDc, shownRect.left - wipe.left, shownRect.top - wipe.top, Width(shownRect), Height(shownRect),
+               behind.get(), 0, 0, SRCCOPY);
+    }
+    ReleaseDC(host, hostDc);
+    HandPaintsToScreen();
 }
 
 void StageWindow::Refresh() {

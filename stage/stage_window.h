@@ -93,6 +93,7 @@ private:
     friend LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     void MoveAndShow();
+    void ShowDesktopLeftBehind(HWND host, const RECT& wipe);
     void PaintSelf();
     void Recapture();
     void OnSettleStep();

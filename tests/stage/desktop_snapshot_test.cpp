@@ -68,6 +68,25 @@ TEST(DesktopSnapshot, ShiftsWhatItHoldsAndReadsOnlyTheRest) {
     }
 }
 
+TEST(DesktopSnapshot, KeepsWhatItHeldBeforeItsLatestMove) {
+    const MoveCase cases[] = {
+        {"moved right", {20, 30, 80, 90}, {28, 30, 88, 90}},
+        {"grown on every side", {40, 30, 100, 90}, {30, 20, 110, 100}},
+        {"moved away", {10, 10, 50, 50}, {100, 60, 140, 100}},
+    };
+    for (const MoveCase& c : cases) {
+        DesktopSnapshot snapshot;
+        {
+            FakeScreen screen(Before);
+            snapshot.MoveTo(screen.dc.get(), c.before);
+        }
+        FakeScreen screen(After);
+        snapshot.MoveTo(screen.dc.get(), c.now);
+        EXPECT_TRUE(EqualRect(&snapshot.previousRect, &c.before)) << c.what;
+        EXPECT_EQ(ReadPixels(snapshot.previous), Expected(c.before, c.before)) << c.what;
+    }
+}
+
 TEST(DesktopSnapshot, AForgottenSnapshotReadsItsNextPlaceWhole) {
     DesktopSnapshot snapshot;
     {
