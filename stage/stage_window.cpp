@@ -91,7 +91,8 @@ bool MemberPicture::operator==(const MemberPicture& other) const {
 
 BOOL RegisterStageClass(HINSTANCE instance) {
     WNDCLASSA windowClass = {};
-    windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    // No redraw on a resize: a window cut down keeps the picture it shows.
+    windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = StageWindowProc;
     windowClass.cbWndExtra = sizeof(LONG_PTR);
     windowClass.hInstance = instance;
@@ -201,7 +202,14 @@ void StageWindow::CaptureBackground() {
     HDC screen = GetDC(nullptr);
     desktop.MoveTo(screen, rect);
     ReleaseDC(nullptr, screen);
-    backgroundChanged = TRUE;
+    // Cut down to a part at the same corner, the background shows what it did.
+    if (!ShrunkInPlace())
+        backgroundChanged = TRUE;
+}
+
+BOOL StageWindow::ShrunkInPlace() const {
+    return IsWindowVisible(hwnd) && rect.left == shownRect.left && rect.top == shownRect.top &&
+           rect.right <= shownRect.right && rect.bottom <= shownRect.bottom;
 }
 
 void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
@@ -226,10 +234,19 @@ void StageWindow::Present() {
     // when the recapture ends.
     if (parked)
         return;
-    if (!EqualRect(&rect, &shownRect))
+    if (!EqualRect(&rect, &shownRect) && ShrunkInPlace() && !PictureChanged())
+        Shrink();
+    else if (!EqualRect(&rect, &shownRect))
         MoveAndShow();
     else if (PictureChanged())
         PaintSelf();
+}
+
+void StageWindow::Shrink() {
+    // What stays keeps its place on the screen and its picture: no paint.
+    SetWindowPos(hwnd, nullptr, 0, 0, Width(rect), Height(rect),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    Wipe(shownRect);
 }
 
 void StageWindow::PaintSelf() {
@@ -264,6 +281,10 @@ void StageWindow::MoveAndShow() {
     composed = FALSE;
     HandPaintsToScreen();
 
+    Wipe(wipe);
+}
+
+void StageWindow::Wipe(const RECT& wipe) {
     // The host window, shown just below this window over the old and new
     // place and moved away again, makes every window under the uncovered
     // part repaint, which takes the sprite's old picture away.

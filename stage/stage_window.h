@@ -57,7 +57,8 @@ public:
     void CopyBackgroundFrom(const StageWindow* other);
     void Hide();
     // Moves and shows the window, wiping the place it left, or repaints it in
-    // place when its picture changed.
+    // place when its picture changed; cut down at its right or bottom with
+    // its picture unchanged, it is only resized.
     void Present();
     // Takes the desktop behind the window again: the window leaves its place
     // until the uncovered desktop has settled, then comes back with the new
@@ -93,6 +94,11 @@ private:
     friend LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     void MoveAndShow();
+    // The new rectangle is the old one cut at its right or bottom.
+    BOOL ShrunkInPlace() const;
+    void Shrink();
+    // Takes what this window showed at `wipe` off the screen, outside its rectangle.
+    void Wipe(const RECT& wipe);
     void ShowDesktopLeftBehind(HWND host, const RECT& wipe);
     void PaintSelf();
     void Recapture();
