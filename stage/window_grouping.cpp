@@ -1,5 +1,6 @@
 // Stage::GroupSprites and Stage::GetWindowAt: cover every shown sprite's new
-// and old place with windows that never overlap one another.
+// and old place with windows that never overlap one another; a place only
+// left behind gets no window of its own.
 #include <stdlib.h>
 
 #include "stage/pointer_list.h"
@@ -82,6 +83,17 @@ int MergeGroups(SpriteGroup* groups, int count) {
     return count;
 }
 
+// Drops the groups that hold only a place a sprite has left: the window
+// that showed it there wipes that place as it moves. Returns the new count.
+int DropEmptyGroups(SpriteGroup* groups, int count) {
+    int kept = 0;
+    for (int g = 0; g < count; ++g) {
+        if (groups[g].memberCount > 0)
+            groups[kept++] = groups[g];
+    }
+    return kept;
+}
+
 }  // namespace
 
 int Stage::GroupSprites() {
@@ -100,7 +112,7 @@ int Stage::GroupSprites() {
         StartGroup(&groups[count++], entry->GetPreviousPosition(), entry->GetPreviousSize(), nullptr);
         entry->RememberRect();
     }
-    count = MergeGroups(groups, count);
+    count = DropEmptyGroups(groups, MergeGroups(groups, count));
     for (int g = 0; g < count; ++g)
         SortByCast(&groups[g], cast, castCount);
 
