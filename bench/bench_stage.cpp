@@ -1,6 +1,7 @@
 // The stage's cost per tick during the show: the host window's whole timer
 // handling (foreground check, scene step, grouping, background capture,
-// presentation and the paints it causes), while another window is activated
+// presentation and the paints it causes) and each step a recapture takes
+// after it, each timed as a handling of its own, while another window is activated
 // and moved now and then, away from the sprites and across them; the time a
 // window spends off its place per recapture; the windows painted on ticks
 // where nothing changed; and the sheet decodes that fell on a tick that also

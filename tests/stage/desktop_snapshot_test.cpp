@@ -45,7 +45,7 @@ struct MoveCase {
     RECT before, now;
 };
 
-TEST(DesktopSnapshot, ShiftsWhatItHoldsAndReadsOnlyTheRest) {
+TEST(DesktopSnapshot, ShiftsWhatItHoldsReadsOnlyTheRestAndKeepsTheOldPicture) {
     const MoveCase cases[] = {
         {"moved right", {20, 30, 80, 90}, {28, 30, 88, 90}},
         {"moved left and up", {20, 30, 80, 90}, {12, 26, 72, 86}},
@@ -65,25 +65,11 @@ TEST(DesktopSnapshot, ShiftsWhatItHoldsAndReadsOnlyTheRest) {
         snapshot.MoveTo(screen.dc.get(), c.now);
         EXPECT_TRUE(EqualRect(&snapshot.rect, &c.now)) << c.what;
         EXPECT_EQ(ReadPixels(snapshot.bitmap), Expected(c.before, c.now)) << c.what;
-    }
-}
-
-TEST(DesktopSnapshot, KeepsWhatItHeldBeforeItsLatestMove) {
-    const MoveCase cases[] = {
-        {"moved right", {20, 30, 80, 90}, {28, 30, 88, 90}},
-        {"grown on every side", {40, 30, 100, 90}, {30, 20, 110, 100}},
-        {"moved away", {10, 10, 50, 50}, {100, 60, 140, 100}},
-    };
-    for (const MoveCase& c : cases) {
-        DesktopSnapshot snapshot;
-        {
-            FakeScreen screen(Before);
-            snapshot.MoveTo(screen.dc.get(), c.before);
+        // A move keeps the picture of the old place until the next one.
+        if (!EqualRect(&c.before, &c.now)) {
+            EXPECT_TRUE(EqualRect(&snapshot.previousRect, &c.before)) << c.what;
+            EXPECT_EQ(ReadPixels(snapshot.previous), Expected(c.before, c.before)) << c.what;
         }
-        FakeScreen screen(After);
-        snapshot.MoveTo(screen.dc.get(), c.now);
-        EXPECT_TRUE(EqualRect(&snapshot.previousRect, &c.before)) << c.what;
-        EXPECT_EQ(ReadPixels(snapshot.previous), Expected(c.before, c.before)) << c.what;
     }
 }
 
