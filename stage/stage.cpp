@@ -65,10 +65,12 @@ void Stage::Tick() {
                 windows[i]->CopyBackgroundFrom(windows[j]);
         }
     }
-    for (int i = count; i < windowCount; ++i)
-        windows[i]->Hide();
+    // The new pictures first: a window that takes in a neighbour's group
+    // covers it before the neighbour goes, so nothing vanishes between.
     for (int i = 0; i < count; ++i)
         windows[i]->Present();
+    for (int i = count; i < windowCount; ++i)
+        windows[i]->Hide();
 }
 
 StageWindow* Stage::FindWindowOf(const CastEntry* entry) {

@@ -167,6 +167,25 @@ TEST_F(Grouping, WindowOverlappingTheGroupIsSwappedToTakeIt) {
     EXPECT_EQ(Describe(distant->rect), Describe({800, 10, 850, 60}));
 }
 
+TEST_F(Grouping, OfTwoWindowsMeetingAGroupTheOneAtItsCornerTakesIt) {
+    // The figure's window reaching the box's: the merged group goes to the
+    // window that grows from where it stands, not to the one that would move.
+    BlockScene* scene = UseBlockScene(0);
+    BlockSprite* sprite = AddBlock(scene, {300, 300, 500, 400}, RGB(200, 0, 0));
+    sprite->previousRect = sprite->screenRect;
+    Recast();
+    StageWindow* right = stage->GetWindowAt(0);
+    StageWindow* left = stage->GetWindowAt(1);
+    ASSERT_NE(left, nullptr);
+    right->rect = {420, 300, 500, 400};
+    left->rect = {300, 300, 380, 400};
+
+    ASSERT_EQ(stage->GroupSprites(), 1);
+
+    EXPECT_EQ(stage->windows[0], left);
+    EXPECT_EQ(stage->windows[1], right);
+}
+
 TEST_F(Grouping, MissingWindowsAreCreatedHiddenAtMinusTwo) {
     BlockScene* scene = UseBlockScene(0);
     const RECT places[] = {{10, 10, 50, 50}, {300, 10, 350, 60}, {600, 400, 650, 450}};
