@@ -236,7 +236,7 @@ def judge_recording(recorder, judge, out_dir):
         len(judge.problems), len(missing)), flush=True)
     if frames < 100:
         fail("only %d frames recorded" % frames)
-    frame_judge.report_faults(judge.problems, unexplained, recorder.began, fail)
+    frame_judge.report_faults(judge.problems, unexplained, [t for t, _ in recorder.times], recorder.began, fail)
 
 
 def check_places(show):
