@@ -1,6 +1,7 @@
 // The stage's cost per tick during the show: the host window's whole timer
 // handling (foreground check, scene step, grouping, background capture,
-// presentation and the paints it causes), while another window is activated
+// presentation and the paints it causes) and each step a recapture takes
+// after it, each timed as a handling of its own, while another window is activated
 // and moved now and then, away from the sprites and across them; the time a
 // window spends off its place per recapture; the windows painted on ticks
 // where nothing changed; and the sheet decodes that fell on a tick that also
@@ -17,13 +18,15 @@
 #include "stage/cast_entry.h"
 #include "stage/sprite.h"
 #include "stage/stage.h"
+#include "stage/stage_window.h"
 
 namespace {
 
 // Past the tag's first pictures with the message (from tick 269 on).
 constexpr int kTicks = 300;
-// Time given to the rest of the desktop between two ticks.
+// Time given to the rest of the desktop between two ticks, at least and at most.
 constexpr DWORD kGapMs = 15;
+constexpr DWORD kGapLimitMs = 200;
 
 // Another program's window, moved to these places at these ticks; the first
 // place activates it. The box stands at the bottom centre of the screen.
@@ -82,11 +85,52 @@ std::vector<HBITMAP> SheetsOf(Sprite* sprite) {
     return sheets;
 }
 
-void DispatchPending() {
+double MillisecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+}
+
+// Dispatches what is waiting. A timer message of the program's or a
+// recapture's follow-up step is timed as a handling of its own; any other
+// message of the program's (a paint the window system asked for) adds its
+// time to the handling before it.
+void DispatchPending(HWND foreign, std::vector<double>* handlingMs) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+        QueryPerformanceCounter(&end);
+        if (!msg.hwnd || msg.hwnd == foreign)
+            continue;
+        double ms = MillisecondsBetween(start, end);
+        if (msg.message == WM_TIMER || msg.message == kSettleStepMessage || handlingMs->empty())
+            handlingMs->push_back(ms);
+        else
+            handlingMs->back() += ms;
+    }
+}
+
+bool AnyWindowParked(const Stage* stage) {
+    for (int i = 0; i < stage->windowCount; ++i) {
+        if (stage->windows[i]->parked)
+            return true;
+    }
+    return false;
+}
+
+// Lets the rest of the desktop run between two ticks, for at least the gap
+// and until every recapture has finished.
+void RunGap(const Stage* stage, HWND foreign, std::vector<double>* handlerMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        DispatchPending(foreign, handlerMs);
+        DWORD elapsed = GetTickCount() - start;
+        if ((elapsed >= kGapMs && !AnyWindowParked(stage)) || elapsed >= kGapLimitMs)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
 }
 
@@ -148,8 +192,6 @@ int main() {
     HWND foreign = CreateForeignWindow(instance);
     int centreX = stage->screenWidth / 2;
 
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
     std::vector<double> tickMs;
     int decodes = 0;
     int decodesOnPictureTicks = 0;
@@ -157,6 +199,7 @@ int main() {
     int paintsOnQuietTicks = 0;
     int paints = 0;
     for (int tick = 0; tick < kTicks; ++tick) {
+        int paintsBefore = stage->counters.paints;
         bool foreignMoved = false;
         for (const ForeignMove& move : kForeignMoves) {
             if (move.tick != tick)
@@ -166,7 +209,7 @@ int main() {
             if (&move == kForeignMoves)
                 SetForegroundWindow(foreign);
             foreignMoved = true;
-            DispatchPending();
+            DispatchPending(foreign, &tickMs);
             LetTheScreenFinish();
         }
         std::vector<SpritePicture> pictures;
@@ -176,14 +219,14 @@ int main() {
             sheets.push_back(SheetsOf(stage->cast[i]->sprite));
         }
 
-        int paintsBefore = stage->counters.paints;
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         SendMessageA(app->hostWindow, WM_TIMER, 1, 0);
-        DispatchPending();
         QueryPerformanceCounter(&end);
-        tickMs.push_back(1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart);
+        tickMs.push_back(MillisecondsBetween(start, end));
+        DispatchPending(foreign, &tickMs);
         LetTheScreenFinish();
+        RunGap(stage, foreign, &tickMs);
 
         bool pictureChanged = false;
         int decoded = 0;
@@ -202,10 +245,6 @@ int main() {
             ++quietTicks;
             paintsOnQuietTicks += painted;
         }
-
-        DispatchPending();
-        Sleep(kGapMs);
-        DispatchPending();
     }
 
     // The watch on other windows alone, on a still desktop: its share of
@@ -218,10 +257,11 @@ int main() {
         stage->watch.Look(stage);
         stage->watch.Remember(stage);
         QueryPerformanceCounter(&end);
-        watchMs.push_back(1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart);
+        watchMs.push_back(MillisecondsBetween(start, end));
     }
 
-    std::printf("stage_ticks: %d ticks\n", static_cast<int>(tickMs.size()));
+    std::printf("stage_ticks: %d ticks\n", kTicks);
+    std::printf("stage_timer_handlings: %d handlings\n", static_cast<int>(tickMs.size()));
     std::printf("stage_tick_median: %.3f ms\n", Percentile(tickMs, 0.5));
     std::printf("stage_tick_p99: %.3f ms\n", Percentile(tickMs, 0.99));
     std::printf("stage_tick_max: %.3f ms\n", Percentile(tickMs, 1.0));

@@ -16,7 +16,7 @@ int Height(const RECT& r) {
 
 DesktopSnapshot::~DesktopSnapshot() {
     DeleteObject(bitmap);
-    DeleteObject(scratch);
+    DeleteObject(previous);
 }
 
 void DesktopSnapshot::MoveTo(HDC screen, const RECT& target) {
@@ -24,26 +24,20 @@ void DesktopSnapshot::MoveTo(HDC screen, const RECT& target) {
         return;
     RECT overlap = {};
     BOOL haveOverlap = bitmap && IntersectRect(&overlap, &target, &rect);
-    int overlapWidth = Width(overlap);
-    int overlapHeight = Height(overlap);
-    int fromX = overlap.left - rect.left;
-    int fromY = overlap.top - rect.top;
-    int toX = overlap.left - target.left;
-    int toY = overlap.top - target.top;
-    if (bitmap && GetBitmapWidth(bitmap) == Width(target) && GetBitmapHeight(bitmap) == Height(target)) {
-        if (haveOverlap) {
-            CopyBitmapPart(scratch, 0, 0, overlapWidth, overlapHeight, bitmap, fromX, fromY);
-            CopyBitmapPart(bitmap, toX, toY, overlapWidth, overlapHeight, scratch, 0, 0);
-        }
-    } else {
-        HBITMAP resized = CreateCompatibleBitmap(screen, Width(target), Height(target));
-        if (haveOverlap)
-            CopyBitmapPart(resized, toX, toY, overlapWidth, overlapHeight, bitmap, fromX, fromY);
-        DeleteObject(bitmap);
-        bitmap = resized;
-        DeleteObject(scratch);
-        scratch = CreateCompatibleBitmap(screen, Width(target), Height(target));
+    // The new picture is made in the spare bitmap (a bitmap can't be copied
+    // onto itself); the old one then stays as the previous picture.
+    if (GetBitmapWidth(previous) != Width(target) || GetBitmapHeight(previous) != Height(target)) {
+        DeleteObject(previous);
+        previous = CreateCompatibleBitmap(screen, Width(target), Height(target));
     }
+    if (haveOverlap) {
+        CopyBitmapPart(previous, overlap.left - target.left, overlap.top - target.top, Width(overlap), Height(overlap),
+                       bitmap, overlap.left - rect.left, overlap.top - rect.top);
+    }
+    HBITMAP made = previous;
+    previous = bitmap;
+    bitmap = made;
+    previousRect = rect;
     rect = target;
 
     if (!haveOverlap) {

@@ -24,9 +24,10 @@ public:
 
     HBITMAP bitmap = nullptr;  // the desktop pixels of `rect`
     RECT rect = {};
+    // What the snapshot held before its latest move, until the next one.
+    HBITMAP previous = nullptr;
+    RECT previousRect = {};
 
 private:
     void ReadStrip(HDC screen, int x, int y, int width, int height, int srcX, int srcY);
-
-    HBITMAP scratch = nullptr;  // a bitmap can't be copied onto itself: shifts go through this
 };

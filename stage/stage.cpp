@@ -66,10 +66,12 @@ void Stage::Tick() {
                 windows[i]->CopyBackgroundFrom(windows[j]);
         }
     }
-    for (int i = count; i < windowCount; ++i)
-        windows[i]->Hide();
+    // The new pictures first: a window that takes in a neighbour's group
+    // covers it before the neighbour goes, so nothing vanishes between.
     for (int i = 0; i < count; ++i)
         windows[i]->Present();
+    for (int i = count; i < windowCount; ++i)
+        windows[i]->Hide();
     watch.Remember(this);
 }
 
@@ -132,20 +134,13 @@ RECT ForegroundRectOf(HWND window, HWND host) {
 void Stage::TrackForeground() {
     HWND foreground = GetForegroundWindow();
     RECT oldRect = lastForegroundRect;
-    RECT newRect = {};
-    if (foreground != lastForeground) {
-        lastForeground = foreground;
-        newRect = ForegroundRectOf(foreground, host.window);
-        lastForegroundRect = newRect;
-        // Both windows repaint their captions, wherever they are.
-        RefreshWindowsMeeting(oldRect, newRect);
+    RECT newRect = ForegroundRectOf(foreground, host.window);
+    // A new foreground window: both windows repaint their captions, wherever
+    // they are. The same one: only a move changes what it covers. The desktop
+    // never counts as moved (it would recapture every window at once).
+    if (foreground == lastForeground && EqualRect(&newRect, &oldRect))
         return;
-    }
-    if (!foreground || TopLevelOf(foreground) == host.window)
-        return;
-    GetWindowRect(foreground, &newRect);
-    if (EqualRect(&newRect, &oldRect))
-        return;
+    lastForeground = foreground;
     lastForegroundRect = newRect;
     RefreshWindowsMeeting(oldRect, newRect);
 }

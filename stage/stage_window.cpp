@@ -51,6 +51,12 @@ void HandPaintsToScreen() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
 }
 
+// A window timer waits at least 10 ms (and a tick of the system clock on
+// Windows); a pool timer keeps to the step, and its thread only posts.
+VOID CALLBACK PostSettleStep(PVOID window, BOOLEAN) {
+    PostMessageA(static_cast<HWND>(window), kSettleStepMessage, 0, 0);
+}
+
 // Makes every other top-level window repaint now and shows the result.
 void LetUncoveredWindowsRepaint(HWND self) {
     EnumWindows(UpdateOtherWindowsProc, reinterpret_cast<LPARAM>(self));
@@ -85,7 +91,8 @@ bool MemberPicture::operator==(const MemberPicture& other) const {
 
 BOOL RegisterStageClass(HINSTANCE instance) {
     WNDCLASSA windowClass = {};
-    windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    // No redraw on a resize: a window cut down keeps the picture it shows.
+    windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = StageWindowProc;
     windowClass.cbWndExtra = sizeof(LONG_PTR);
     windowClass.hInstance = instance;
@@ -121,6 +128,7 @@ StageWindow::~StageWindow() {
     // The window outlives this object until its owner goes; from now on its
     // messages take the default path instead of reaching freed memory.
     SetWindowLongPtrA(hwnd, 0, 0);
+    StopSettleSteps();
     free(members);
     DeleteObject(backBuffer);
 }
@@ -194,7 +202,14 @@ void StageWindow::CaptureBackground() {
     HDC screen = GetDC(nullptr);
     desktop.MoveTo(screen, rect);
     ReleaseDC(nullptr, screen);
-    backgroundChanged = TRUE;
+    // Cut down to a part at the same corner, the background shows what it did.
+    if (!ShrunkInPlace())
+        backgroundChanged = TRUE;
+}
+
+BOOL StageWindow::ShrunkInPlace() const {
+    return IsWindowVisible(hwnd) && rect.left == shownRect.left && rect.top == shownRect.top &&
+           rect.right <= shownRect.right && rect.bottom <= shownRect.bottom;
 }
 
 void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
@@ -203,6 +218,10 @@ void StageWindow::CopyBackgroundFrom(const StageWindow* other) {
 }
 
 void StageWindow::Hide() {
+    if (parked) {
+        StopSettleSteps();
+        parked = FALSE;
+    }
     if (!IsWindowVisible(hwnd))
         return;
     SetWindowPos(hwnd, nullptr, -1, -1, 1, 1, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
@@ -211,10 +230,23 @@ void StageWindow::Hide() {
 }
 
 void StageWindow::Present() {
-    if (!EqualRect(&rect, &shownRect))
+    // A window off its place for a recapture shows its new place and picture
+    // when the recapture ends.
+    if (parked)
+        return;
+    if (!EqualRect(&rect, &shownRect) && ShrunkInPlace() && !PictureChanged())
+        Shrink();
+    else if (!EqualRect(&rect, &shownRect))
         MoveAndShow();
     else if (PictureChanged())
         PaintSelf();
+}
+
+void StageWindow::Shrink() {
+    // What stays keeps its place on the screen and its picture: no paint.
+    SetWindowPos(hwnd, nullptr, 0, 0, Width(rect), Height(rect),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    Wipe(shownRect);
 }
 
 void StageWindow::PaintSelf() {
@@ -249,19 +281,40 @@ void StageWindow::MoveAndShow() {
     composed = FALSE;
     HandPaintsToScreen();
 
-    // The host window paints nothing: shown just below this window over the
-    // old and new place and moved away again, it makes every window under
-    // the uncovered part repaint, which takes the sprite's old picture away.
+    Wipe(wipe);
+}
+
+void StageWindow::Wipe(const RECT& wipe) {
+    // The host window, shown just below this window over the old and new
+    // place and moved away again, makes every window under the uncovered
+    // part repaint, which takes the sprite's old picture away.
     HWND host = stage->host.window;
     int wipeWidth = Width(wipe);
     int wipeHeight = Height(wipe);
     SetWindowPos(host, hwnd, wipe.left, wipe.top, wipeWidth, wipeHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ShowDesktopLeftBehind(host, wipe);
     MoveWindow(host, -1 - wipeWidth, -1 - wipeHeight, wipeWidth, wipeHeight, TRUE);
 }
 
+void StageWindow::ShowDesktopLeftBehind(HWND host, const RECT& wipe) {
+    // X leaves the old picture on the screen where a window uncovers another
+    // program's window until that program repaints, which under load can
+    // take a recorded frame or more. Drawn into the host window (which shows
+    // only where this window left), the desktop that lay there is what stays.
+    if (!EqualRect(&desktop.previousRect, &shownRect))
+        return;
+    HDC hostDc = GetDC(host);
+    {
+        MemoryDc behind(hostDc, desktop.previous);
+        BitBlt(hostDc, shownRect.left - wipe.left, shownRect.top - wipe.top, Width(shownRect), Height(shownRect),
+               behind.get(), 0, 0, SRCCOPY);
+    }
+    ReleaseDC(host, hostDc);
+    HandPaintsToScreen();
+}
+
 void StageWindow::Refresh() {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
+    Recapture();
 }
 
 void StageWindow::SetTopmost(BOOL flag) {
@@ -272,48 +325,74 @@ void StageWindow::SetTopmost(BOOL flag) {
 }
 
 void StageWindow::Recapture() {
-    recapturing = TRUE;
-    RECT windowRect;
-    GetWindowRect(hwnd, &windowRect);
-    int width = Width(windowRect);
-    int height = Height(windowRect);
-    LARGE_INTEGER parked;
-    QueryPerformanceCounter(&parked);
-    MoveWindow(hwnd, -1 - width, -1 - height, width, height, TRUE);
-    ReadSettledDesktop(windowRect.left, windowRect.top);
-    MoveWindow(hwnd, windowRect.left, windowRect.top, width, height, FALSE);
-    stage->counters.offScreenMs += MillisecondsSince(parked);
-    ++stage->counters.recaptures;
-    backgroundChanged = TRUE;
-    composed = FALSE;
-    InvalidateRect(hwnd, nullptr, FALSE);
-    recapturing = FALSE;
+    settleStart = GetTickCount();
+    settleRead.clear();
+    if (!parked) {
+        parked = TRUE;
+        QueryPerformanceCounter(&parkedAt);
+        RECT windowRect;
+        GetWindowRect(hwnd, &windowRect);
+        int width = Width(windowRect);
+        int height = Height(windowRect);
+        MoveWindow(hwnd, -1 - width, -1 - height, width, height, FALSE);
+    }
+    // The thread goes on with its work while the uncovered windows repaint;
+    // a timer step later the desktop is read again.
+    ReadUncoveredDesktop();
+    if (!settleSteps)
+        CreateTimerQueueTimer(&settleSteps, nullptr, PostSettleStep, hwnd, kSettleStepMs, kSettleStepMs,
+                              WT_EXECUTEINTIMERTHREAD);
 }
 
-void StageWindow::ReadSettledDesktop(int left, int top) {
-    std::vector<BYTE> previous, latest;
-    DWORD start = GetTickCount();
+void StageWindow::StopSettleSteps() {
+    if (!settleSteps)
+        return;
+    DeleteTimerQueueTimer(nullptr, settleSteps, nullptr);
+    settleSteps = nullptr;
+}
+
+void StageWindow::OnSettleStep() {
+    // A step posted before the recapture ended finds nothing to do.
+    if (!parked)
+        return;
+    if (!ReadUncoveredDesktop() && GetTickCount() - settleStart < kSettleLimitMs)
+        return;
+    StopSettleSteps();
+    parked = FALSE;
+    settleRead.clear();
+    backgroundChanged = TRUE;
+    // Back at its place with the new picture at once, as after a move.
+    ComposePicture();
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect),
+                 SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
+    PaintSelf();
+    composed = FALSE;
+    HandPaintsToScreen();
+    stage->counters.offScreenMs += MillisecondsSince(parkedAt);
+    ++stage->counters.recaptures;
+}
+
+BOOL StageWindow::ReadUncoveredDesktop() {
+    LetUncoveredWindowsRepaint(hwnd);
     HDC screen = GetDC(nullptr);
-    for (;;) {
-        LetUncoveredWindowsRepaint(hwnd);
-        GrabIntoBitmap(screen, desktop.bitmap, left, top);
-        ReadBitmapBits(desktop.bitmap, &latest);
-        if (latest == previous || GetTickCount() - start >= kSettleLimitMs)
-            break;
-        previous.swap(latest);
-        Sleep(kSettleStepMs);
-    }
+    desktop.MoveTo(screen, rect);
+    GrabIntoBitmap(screen, desktop.bitmap, rect.left, rect.top);
     ReleaseDC(nullptr, screen);
+    previousRead.swap(settleRead);
+    ReadBitmapBits(desktop.bitmap, &settleRead);
+    return settleRead == previousRead;
 }
 
 void StageWindow::OnPaint() {
     // A paint the program did not ask for means something disturbed the
-    // desktop behind the window: take it again before drawing.
-    if (!recapturing && !selfRefresh)
+    // desktop behind the window: take it again before drawing. Off its
+    // place, the window shows nothing; it paints when it is back.
+    if (!selfRefresh)
         Recapture();
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(hwnd, &paint);
-    Paint(hdc, paint.rcPaint);
+    if (!parked)
+        Paint(hdc, paint.rcPaint);
     EndPaint(hwnd, &paint);
 }
 
@@ -410,6 +489,9 @@ LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_PAINT:
         self->OnPaint();
+        return 0;
+    case kSettleStepMessage:
+        self->OnSettleStep();
         return 0;
     case WM_RBUTTONDOWN:
     case WM_CLOSE:

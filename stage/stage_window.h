@@ -27,6 +27,10 @@ struct MemberPicture {
     bool operator==(const MemberPicture& other) const;
 };
 
+// Posted to a stage window at each step of a recapture's wait for the
+// uncovered desktop to settle.
+constexpr UINT kSettleStepMessage = WM_USER + 1;
+
 BOOL RegisterStageClass(HINSTANCE instance);
 // A hidden stage window at the given place; null on failure.
 StageWindow* CreateStageWindow(Stage* stage, int x, int y, int width, int height);
@@ -53,9 +57,12 @@ public:
     void CopyBackgroundFrom(const StageWindow* other);
     void Hide();
     // Moves and shows the window, wiping the place it left, or repaints it in
-    // place when its picture changed.
+    // place when its picture changed; cut down at its right or bottom with
+    // its picture unchanged, it is only resized.
     void Present();
-    // Repaints after recapturing the desktop.
+    // Takes the desktop behind the window again: the window leaves its place
+    // until the uncovered desktop has settled, then comes back with the new
+    // picture (in steps posted to the window, so the thread does not wait).
     void Refresh();
     void SetTopmost(BOOL flag);
 
@@ -65,7 +72,8 @@ public:
     RECT rect = {};          // this tick's group rectangle
     RECT shownRect = {};     // the rectangle before the latest SetGroupRect
     Stage* stage = nullptr;  // not owned
-    BOOL recapturing = FALSE;
+    // Off its place while a recapture waits for the desktop to settle.
+    BOOL parked = FALSE;
     BOOL selfRefresh = FALSE;
     CastEntry** members = nullptr;  // in cast order, not owned
     int memberCount = 0;
@@ -76,15 +84,29 @@ public:
     // backBuffer already holds the picture the next paint shows.
     BOOL composed = FALSE;
     std::vector<MemberPicture> painted;
+    HANDLE settleSteps = nullptr;  // the pool timer that posts the steps
+    LARGE_INTEGER parkedAt = {};
+    DWORD settleStart = 0;
+    std::vector<BYTE> settleRead;    // the latest read of the uncovered desktop
+    std::vector<BYTE> previousRead;  // the read before it
 
 private:
     friend LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     void MoveAndShow();
+    // The new rectangle is the old one cut at its right or bottom.
+    BOOL ShrunkInPlace() const;
+    void Shrink();
+    // Takes what this window showed at `wipe` off the screen, outside its rectangle.
+    void Wipe(const RECT& wipe);
+    void ShowDesktopLeftBehind(HWND host, const RECT& wipe);
     void PaintSelf();
     void Recapture();
-    // Reads the desktop at (left, top) into the background until it settles.
-    void ReadSettledDesktop(int left, int top);
+    void OnSettleStep();
+    void StopSettleSteps();
+    // Reads the desktop under `rect` into the background; returns whether it
+    // is what the previous read saw.
+    BOOL ReadUncoveredDesktop();
     BOOL PictureChanged() const;
     void RememberPicture();
     void OnPaint();

@@ -1,5 +1,6 @@
 // Stage::GroupSprites and Stage::GetWindowAt: cover every shown sprite's new
-// and old place with windows that never overlap one another.
+// and old place with windows that never overlap one another; a place only
+// left behind gets no window of its own.
 #include <stdlib.h>
 
 #include "stage/pointer_list.h"
@@ -82,6 +83,48 @@ int MergeGroups(SpriteGroup* groups, int count) {
     return count;
 }
 
+// Drops the groups that hold only a place a sprite has left: the window
+// that showed it there wipes that place as it moves. Returns the new count.
+int DropEmptyGroups(SpriteGroup* groups, int count) {
+    int kept = 0;
+    for (int g = 0; g < count; ++g) {
+        if (groups[g].memberCount > 0)
+            groups[kept++] = groups[g];
+    }
+    return kept;
+}
+
+// Moves each window that overlaps an unclaimed group (and, with `sameCorner`,
+// shares its top-left corner) to that group's index.
+void ClaimGroups(StageWindow** windows, int windowCount, SpriteGroup* groups, int count, BOOL sameCorner) {
+    int w = 0;
+    while (w < windowCount) {
+        const RECT& place = windows[w]->rect;
+        int k = 0;
+        // A window at a claimed group's index is the one that claimed it.
+        if (w >= count || !groups[w].claimed) {
+            for (; k < count; ++k) {
+                const RECT& group = groups[k].rect;
+                if (groups[k].claimed || !Overlap(group, place))
+                    continue;
+                if (!sameCorner || (group.left == place.left && group.top == place.top))
+                    break;
+            }
+        } else {
+            k = count;
+        }
+        if (k == count) {
+            ++w;
+            continue;
+        }
+        // The window that was at k comes to w and is looked at next.
+        StageWindow* swapped = windows[w];
+        windows[w] = windows[k];
+        windows[k] = swapped;
+        groups[k].claimed = TRUE;
+    }
+}
+
 }  // namespace
 
 int Stage::GroupSprites() {
@@ -100,7 +143,7 @@ int Stage::GroupSprites() {
         StartGroup(&groups[count++], entry->GetPreviousPosition(), entry->GetPreviousSize(), nullptr);
         entry->RememberRect();
     }
-    count = MergeGroups(groups, count);
+    count = DropEmptyGroups(groups, MergeGroups(groups, count));
     for (int g = 0; g < count; ++g)
         SortByCast(&groups[g], cast, castCount);
 
@@ -113,17 +156,11 @@ int Stage::GroupSprites() {
 
     // Each window keeps to the group that overlaps where it is, so that its
     // background can be shifted instead of taken from the screen again.
-    for (int w = 0; w < windowCount; ++w) {
-        for (int k = 0; k < count; ++k) {
-            if (groups[k].claimed || !Overlap(groups[k].rect, windows[w]->rect))
-                continue;
-            StageWindow* swapped = windows[w];
-            windows[w] = windows[k];
-            windows[k] = swapped;
-            groups[k].claimed = TRUE;
-            break;
-        }
-    }
+    // Windows whose top-left corner the group keeps choose first: one that
+    // takes in a neighbour's group then grows without moving its corner (X
+    // may show a resized window's new picture at its old corner for a frame).
+    ClaimGroups(windows, windowCount, groups, count, TRUE);
+    ClaimGroups(windows, windowCount, groups, count, FALSE);
 
     for (int g = 0; g < count; ++g) {
         StageWindow* window = windows[g];

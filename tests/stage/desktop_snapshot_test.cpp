@@ -45,7 +45,7 @@ struct MoveCase {
     RECT before, now;
 };
 
-TEST(DesktopSnapshot, ShiftsWhatItHoldsAndReadsOnlyTheRest) {
+TEST(DesktopSnapshot, ShiftsWhatItHoldsReadsOnlyTheRestAndKeepsTheOldPicture) {
     const MoveCase cases[] = {
         {"moved right", {20, 30, 80, 90}, {28, 30, 88, 90}},
         {"moved left and up", {20, 30, 80, 90}, {12, 26, 72, 86}},
@@ -65,6 +65,11 @@ TEST(DesktopSnapshot, ShiftsWhatItHoldsAndReadsOnlyTheRest) {
         snapshot.MoveTo(screen.dc.get(), c.now);
         EXPECT_TRUE(EqualRect(&snapshot.rect, &c.now)) << c.what;
         EXPECT_EQ(ReadPixels(snapshot.bitmap), Expected(c.before, c.now)) << c.what;
+        // A move keeps the picture of the old place until the next one.
+        if (!EqualRect(&c.before, &c.now)) {
+            EXPECT_TRUE(EqualRect(&snapshot.previousRect, &c.before)) << c.what;
+            EXPECT_EQ(ReadPixels(snapshot.previous), Expected(c.before, c.before)) << c.what;
+        }
     }
 }
 

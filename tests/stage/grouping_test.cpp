@@ -28,12 +28,15 @@ const GroupingCase kGroupingCases[] = {
     {"sprite that moved less than its size",
      {{{100, 100, 220, 250}, {92, 100, 212, 250}, true}},
      {{{92, 100, 220, 250}, {0}}}},
-    {"sprite that jumped distant",
+    {"sprite that jumped distant: the place it left gets no window",
      {{{100, 100, 220, 250}, {500, 300, 620, 450}, true}},
-     {{{500, 300, 620, 450}, {0}}, {{100, 100, 220, 250}, {}}}},
-    {"first grouping: the empty previous place is a group of its own",
+     {{{500, 300, 620, 450}, {0}}}},
+    {"first grouping: the empty previous place gets no window",
      {{kEmpty, {100, 100, 220, 250}, true}},
-     {{{100, 100, 220, 250}, {0}}, {kEmpty, {}}}},
+     {{{100, 100, 220, 250}, {0}}}},
+    {"one sprite's old place merged with another sprite keeps its members",
+     {{{100, 100, 200, 200}, {500, 100, 600, 200}, true}, {{150, 100, 250, 200}, {150, 100, 250, 200}, true}},
+     {{{500, 100, 600, 200}, {0}}, {{100, 100, 250, 200}, {1}}}},
     {"hidden sprite among shown ones is left out",
      {{{10, 10, 50, 50}, {10, 10, 50, 50}, false}, {{300, 300, 340, 340}, {300, 300, 340, 340}, true}},
      {{{300, 300, 340, 340}, {1}}}},
@@ -145,23 +148,38 @@ TEST_F(Grouping, HiddenSpriteSpansFromWhereItWasLastGroupedWhenShownAgain) {
     EXPECT_EQ(Describe(stage->windows[0]->rect), Describe({100, 100, 200, 160}));
 }
 
-TEST_F(Grouping, WindowOverlappingTheGroupIsSwappedToTakeIt) {
-    BlockScene* scene = UseBlockScene(0);
-    BlockSprite* sprite = AddBlock(scene, {300, 300, 400, 400}, RGB(200, 0, 0));
-    sprite->previousRect = sprite->screenRect;
-    Recast();
-    StageWindow* distant = stage->GetWindowAt(0);
-    StageWindow* adjacent = stage->GetWindowAt(1);
-    ASSERT_NE(adjacent, nullptr);
-    distant->rect = {800, 10, 850, 60};
-    adjacent->rect = {350, 350, 450, 450};
+TEST_F(Grouping, TheWindowThatMeetsTheGroupBestIsSwappedToTakeIt) {
+    struct Case {
+        const char* what;
+        RECT group, first, second;  // the second window is the one to take the group
+    };
+    const Case cases[] = {
+        {"a distant window and one that overlaps", {300, 300, 400, 400}, {800, 10, 850, 60}, {350, 350, 450, 450}},
+        // The figure's window reaching the box's: the window that grows from
+        // where it stands, not the one whose corner would move.
+        {"two that overlap, one at the group's corner",
+         {300, 300, 500, 400},
+         {420, 300, 500, 400},
+         {300, 300, 380, 400}},
+    };
+    for (const Case& c : cases) {
+        BlockScene* scene = UseBlockScene(0);
+        BlockSprite* sprite = AddBlock(scene, c.group, RGB(200, 0, 0));
+        sprite->previousRect = sprite->screenRect;
+        Recast();
+        StageWindow* first = stage->GetWindowAt(0);
+        StageWindow* second = stage->GetWindowAt(1);
+        ASSERT_NE(second, nullptr);
+        first->rect = c.first;
+        second->rect = c.second;
 
-    ASSERT_EQ(stage->GroupSprites(), 1);
+        ASSERT_EQ(stage->GroupSprites(), 1) << c.what;
 
-    EXPECT_EQ(stage->windows[0], adjacent);
-    EXPECT_EQ(stage->windows[1], distant);
-    EXPECT_EQ(Describe(adjacent->rect), Describe({300, 300, 400, 400}));
-    EXPECT_EQ(Describe(distant->rect), Describe({800, 10, 850, 60}));
+        EXPECT_EQ(stage->windows[0], second) << c.what;
+        EXPECT_EQ(stage->windows[1], first) << c.what;
+        EXPECT_EQ(Describe(second->rect), Describe(c.group)) << c.what;
+        EXPECT_EQ(Describe(first->rect), Describe(c.first)) << c.what;
+    }
 }
 
 TEST_F(Grouping, MissingWindowsAreCreatedHiddenAtMinusTwo) {

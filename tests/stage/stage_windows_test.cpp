@@ -505,11 +505,11 @@ TEST_F(StageWindows, WipeCoversOldAndNewPlaceUnlessTheOldOneIsOffTheScreen) {
 
     OffsetRect(&sprite->screenRect, 300, 50);
     TickAndSettle();
-    // Jumped farAway: the old window keeps the old place and repaints it without
-    // the sprite; a new window from (-2, -2) takes the new place, wiped alone.
+    // Jumped far away: the window goes along, wiping from the old place to the new.
     GetWindowRect(app->hostWindow, &host);
-    EXPECT_EQ(host.right - host.left, 100);
-    EXPECT_EQ(host.bottom - host.top, 100);
+    EXPECT_EQ(host.right - host.left, 400);
+    EXPECT_EQ(host.bottom - host.top, 150);
+    EXPECT_EQ(Trails({sprite}), 0);
 
     OffsetRect(&sprite->screenRect, -30, 0);
     TickAndSettle();
