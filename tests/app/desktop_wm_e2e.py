@@ -25,7 +25,9 @@ from PIL import Image, ImageGrab
 import x_desktop
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "card"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stage"))
 import card_end_to_end  # noqa: E402
+from show_driver import wait_for  # noqa: E402
 
 EXE = None
 ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "cardling.ico")
@@ -38,16 +40,6 @@ TAG_SIZE = (260, 170)
 
 def click(x, y, button):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], capture_output=True)
-
-
-def wait_for(predicate, timeout, step=0.05):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return None
 
 
 def icon_images(items):
