@@ -406,7 +406,7 @@ def judge_recording(recorder, judge, place_log, changes, out_dir):
         print("caught mid-move at %s" % ", ".join("%.2fs" % (t - recorder.began) for t in judge.mid_move))
     if frames < 100:
         fail("only %d frames recorded" % frames)
-    frame_judge.report_faults(judge.problems, unexplained, [t for t, _ in recorder.times], recorder.began, fail)
+    frame_judge.report_faults(judge.problems, unexplained, recorder.began, fail)
     if len(missing) - len(unexplained) > touching:
         fail("the box vanished from %d frames around %d changes that touched it"
              % (len(missing) - len(unexplained), touching))
