@@ -13,14 +13,17 @@ frames:
   sprite frames (the `explain` callable of the caller);
 - the box does not vanish while it stands on the desktop, except for a frame
   around a change of the foreground window that touched its window.
-A frame whose every fault lies in a rectangle showing, exactly, a faultless
-picture of another place (a window's previous picture, moved with it),
-between two faultless frames, is counted apart as caught mid-move: an X
-server without a compositor carries a window's old content along the moment
-the window moves, and Wine's new picture arrives a fraction of a millisecond
-later; a grab in between sees it. No order of Win32 calls closes that gap,
-and a composing desktop never shows it. A picture that stays wrong for two
-grabs still fails.
+A frame between two faultless frames is counted apart as caught mid-move
+when its every fault lies in a rectangle showing, exactly, a faultless
+picture of another place (a window's previous picture, moved with it), or
+when all that changed since the frame before is one rectangle showing,
+exactly, that frame's pixels from another place (a window grown up or left
+shows its old picture at its new corner, the rest of its old picture still
+beside it): an X server without a compositor carries a window's old content
+to its new top-left corner the moment the window moves or grows, and Wine's
+new picture arrives a fraction of a millisecond later; a grab in between
+sees it. No order of Win32 calls closes that gap, and a composing desktop
+never shows it. A picture that stays wrong for two grabs still fails.
 Parts of the screen under a moving foreign window are left out for the time
 that window was logged there. Everything about the scene comes in as
 parameters (band, desktop, palette, sprite frames through `explain`, the
@@ -92,42 +95,14 @@ class Recorder:
                 yield started, ended, band
 
 
-# The stage still shows, now and then, a fault for a single recorded frame: a
-# window repainted a moment late after a recapture or a resize. A show may
-# hold a few such one-frame glitches, each printed with its picture; a fault
-# that lasts two frames or more, or more glitches than this, fails.
-GLITCH_BUDGET = 3
-
-
-def split_glitches(fault_times, frame_starts):
-    """(lasting, glitches): the times of faulty frames, split by whether a recorded neighbour
-    of the frame is faulty too. Times are the frames' grab starts."""
-    faulty = set(fault_times)
-    index = {t: i for i, t in enumerate(frame_starts)}
-    lasting, glitches = [], []
-    for t in sorted(faulty):
-        i = index.get(t)
-        near = [frame_starts[j] for j in (i - 1, i + 1) if 0 <= j < len(frame_starts)] if i is not None else []
-        (lasting if i is None or any(n in faulty for n in near) else glitches).append(t)
-    return lasting, glitches
-
-
-def report_faults(problems, vanished, frame_starts, began, fail):
-    """Fails every fault that lasts, and the glitches once there are more than the budget."""
-    lasting, glitches = split_glitches([t for t, _ in problems] + list(vanished), frame_starts)
-    if glitches:
-        print("one-frame glitches at %s" % ", ".join("%.2fs" % (t - began) for t in glitches), flush=True)
-    if len(glitches) > GLITCH_BUDGET:
-        fail("%d one-frame glitches, more than %d" % (len(glitches), GLITCH_BUDGET))
-    lasting = set(lasting)
-    shown = [(t, text) for t, text in problems if t in lasting]
-    for t, text in shown[:10]:
+def report_faults(problems, vanished, began, fail):
+    """Fails every faulty frame, also one that lasts a single grab: a person sees it."""
+    for t, text in problems[:10]:
         fail("frame at %.2fs: %s" % (t - began, text))
-    if len(shown) > 10:
-        fail("... and %d more frame problems" % (len(shown) - 10))
+    if len(problems) > 10:
+        fail("... and %d more frame problems" % (len(problems) - 10))
     for t in vanished:
-        if t in lasting:
-            fail("frame at %.2fs: the box vanished though no change touched its window" % (t - began))
+        fail("frame at %.2fs: the box vanished though no change touched its window" % (t - began))
 
 
 def read_place_log(path):
@@ -178,6 +153,7 @@ class FrameJudge:
         self.seen = []  # (time, what `explain` found) of every patch explained
         self.mid_move = []  # times of frames caught mid-move by the X server
         self.previous_faultless = False
+        self.previous_band = None
         self.held = None  # (time, faults) of a frame that may be caught mid-move, until the next one
 
     def occlusion(self, rects):
@@ -216,11 +192,12 @@ class FrameJudge:
             else:
                 self.mid_move.append(self.held[0])
                 self.held = None
-        if faults and self.previous_faultless and self.moved_picture(band, wrong):
+        if faults and self.previous_faultless and (self.moved_picture(band, wrong) or self.carried(band)):
             self.held = (t, faults)
         else:
             self.problems += [(t, text) for text in faults]
         self.previous_faultless = not faults
+        self.previous_band = band
 
     def release_held(self):
         """The held frame's faults are faults after all."""
@@ -247,6 +224,33 @@ class FrameJudge:
         shot = self.baseline.copy()
         shot[self.top + y0 - dy:self.top + y1 - dy, x0 - dx:x1 - dx] = unpacked(band[y0:y1, x0:x1])
         return self.explain(shot, (x0 - dx, self.top + y0 - dy, x1 - dx, self.top + y1 - dy))[0] is not None
+
+    def carried(self, band, reach=400, samples=64):
+        """True when all that changed since the frame before is one rectangle showing, exactly,
+        that frame's pixels from another place: what X shows of a window moved or grown before
+        its new picture arrives."""
+        before = self.previous_band
+        changed = band != before
+        ys, xs = np.nonzero(changed)
+        if not len(ys):
+            return False
+        y0, y1, x0, x1 = ys.min(), ys.max() + 1, xs.min(), xs.max() + 1
+        height, width = band.shape
+        # Where the frame before holds the first changed pixel, the rectangle may have come from;
+        # a few changed pixels sift the candidates before the whole rectangle is compared.
+        near = np.zeros(band.shape, bool)
+        near[max(ys[0] - reach, 0):ys[0] + reach, max(xs[0] - reach, 0):xs[0] + reach] = True
+        py, px = np.nonzero((before == band[ys[0], xs[0]]) & near)
+        dy, dx = py - ys[0], px - xs[0]
+        fits = ((dx != 0) | (dy != 0)) & (y0 + dy >= 0) & (x0 + dx >= 0) & (y1 + dy <= height) & (x1 + dx <= width)
+        dy, dx = dy[fits], dx[fits]
+        pick = np.linspace(0, len(ys) - 1, min(samples, len(ys))).astype(int)
+        sy, sx = ys[pick], xs[pick]
+        agree = (before[sy[None, :] + dy[:, None], sx[None, :] + dx[:, None]] == band[sy, sx][None, :]).all(axis=1)
+        for my, mx in zip(dy[agree], dx[agree]):
+            if (band[y0:y1, x0:x1] == before[y0 + my:y1 + my, x0 + mx:x1 + mx]).all():
+                return True
+        return False
 
     def move_back(self, band, foreign):
         """The move (dx, dy) that puts every foreign pixel back onto the desktop picture it shows, or

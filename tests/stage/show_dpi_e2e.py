@@ -230,13 +230,16 @@ def judge_recording(recorder, judge, out_dir):
             saved += 1
             Image.fromarray(frame_judge.unpacked(band)).save(
                 os.path.join(out_dir, "frame-%05.2f.png" % (started - recorder.began)))
+    judge.finish()
     missing, unexplained, _ = judge.vanished_frames([])
     print("recorded %d frames (%.1f a second): %d problems; box missing from %d frames" % (
         frames, frames / max(recorder.times[-1][1] - recorder.began, 1e-3) if frames else 0,
         len(judge.problems), len(missing)), flush=True)
     if frames < 100:
         fail("only %d frames recorded" % frames)
-    frame_judge.report_faults(judge.problems, unexplained, [t for t, _ in recorder.times], recorder.began, fail)
+    if judge.mid_move:
+        print("caught mid-move at %s" % ", ".join("%.2fs" % (t - recorder.began) for t in judge.mid_move))
+    frame_judge.report_faults(judge.problems, unexplained, recorder.began, fail)
 
 
 def check_places(show):

@@ -353,7 +353,9 @@ def drive(started, changes, place_log):
 
 def drag(window, place_log, target, changes):
     """Drags a window by its caption to the top-left `target`, from its latest place in the log
-    (or `window`, its first x, y, width and height), noting the press as a foreground change."""
+    (or `window`, its first x, y, width and height), noting the press as a foreground change, and
+    the release as the window's move from where it was to the target: under a window manager,
+    Wine learns the window's new place only then."""
     x, y, w, h = window
     places = frame_judge.read_place_log(place_log)
     if places:
@@ -368,6 +370,7 @@ def drag(window, place_log, target, changes):
                    str(gy + (ty - y) * step // DRAG_STEPS)])
     time.sleep(0.1)
     run_quiet(["xdotool", "mouseup", "1"])
+    changes.append((time.time(), (x, y, x + w, y + h), (tx, ty, tx + w, ty + h)))
 
 
 def judge_recording(recorder, judge, place_log, changes, out_dir):
@@ -406,7 +409,7 @@ def judge_recording(recorder, judge, place_log, changes, out_dir):
         print("caught mid-move at %s" % ", ".join("%.2fs" % (t - recorder.began) for t in judge.mid_move))
     if frames < 100:
         fail("only %d frames recorded" % frames)
-    frame_judge.report_faults(judge.problems, unexplained, [t for t, _ in recorder.times], recorder.began, fail)
+    frame_judge.report_faults(judge.problems, unexplained, recorder.began, fail)
     if len(missing) - len(unexplained) > touching:
         fail("the box vanished from %d frames around %d changes that touched it"
              % (len(missing) - len(unexplained), touching))
