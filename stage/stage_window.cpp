@@ -270,18 +270,21 @@ void StageWindow::MoveAndShow() {
     else
         UnionRect(&wipe, &shownRect, &rect);
 
+    PlaceWithNewPicture(SWP_SHOWWINDOW);
+    Wipe(wipe);
+}
+
+void StageWindow::PlaceWithNewPicture(UINT showFlag) {
     // A window system may carry the old picture along with the move (X keeps
     // a window's content when it moves), which shows its desktop shifted
     // until the new picture arrives: compose that picture first, so that the
     // move, the paint and their handing to the screen follow each other at once.
     ComposePicture();
-    SetWindowPos(hwnd, HWND_TOP, rect.left, rect.top, Width(rect), Height(rect),
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect),
+                 showFlag | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
     PaintSelf();
     composed = FALSE;
     HandPaintsToScreen();
-
-    Wipe(wipe);
 }
 
 void StageWindow::Wipe(const RECT& wipe) {
@@ -362,12 +365,7 @@ void StageWindow::OnSettleStep() {
     settleRead.clear();
     backgroundChanged = TRUE;
     // Back at its place with the new picture at once, as after a move.
-    ComposePicture();
-    SetWindowPos(hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect),
-                 SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
-    PaintSelf();
-    composed = FALSE;
-    HandPaintsToScreen();
+    PlaceWithNewPicture(0);
     stage->counters.offScreenMs += MillisecondsSince(parkedAt);
     ++stage->counters.recaptures;
 }

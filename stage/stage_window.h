@@ -94,6 +94,9 @@ private:
     friend LRESULT CALLBACK StageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     void MoveAndShow();
+    // Puts the window at `rect` showing its new picture (`showFlag`:
+    // SWP_SHOWWINDOW or 0).
+    void PlaceWithNewPicture(UINT showFlag);
     // The new rectangle is the old one cut at its right or bottom.
     BOOL ShrunkInPlace() const;
     void Shrink();
