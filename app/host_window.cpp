@@ -46,6 +46,9 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             app->Tick();
         }
         return 0;
+    case WM_DISPLAYCHANGE:
+        NoteScreenFormat();
+        return 0;
     case MM_MCINOTIFY:
         if (app)
             app->StopMusic();

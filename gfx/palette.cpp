@@ -9,6 +9,9 @@ static HPALETTE sharedPalette;
 static HPALETTE previousPalette;
 static HINSTANCE paletteInstance;
 static HWND hostWindow;
+// Realizing matters only on a screen of palette colours; elsewhere it costs
+// a round trip to the window system for nothing, several times a tick.
+static BOOL screenUsesPalette = TRUE;
 
 void InitSharedPalette(HINSTANCE instance, HWND host) {
     paletteInstance = instance;
@@ -17,7 +20,14 @@ void InitSharedPalette(HINSTANCE instance, HWND host) {
     GlobalUnlock(dib);
     GlobalFree(dib);
     hostWindow = host;
+    NoteScreenFormat();
     RealizeSharedPalette(hostWindow);
+}
+
+void NoteScreenFormat() {
+    HDC screen = GetDC(nullptr);
+    screenUsesPalette = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
+    ReleaseDC(nullptr, screen);
 }
 
 void DeleteSharedPalette() {
@@ -47,7 +57,8 @@ void RealizeSharedPalette(HWND window) {
 }
 
 void RealizeSharedPaletteInHost() {
-    RealizeSharedPalette(hostWindow);
+    if (screenUsesPalette)
+        RealizeSharedPalette(hostWindow);
 }
 
 void SelectSharedPalette(HDC dc) {

@@ -8,6 +8,11 @@
 // realizes it in `hostWindow`. Called once, after the host window exists.
 void InitSharedPalette(HINSTANCE instance, HWND hostWindow);
 
+// Reads whether the screen shows palette colours (at start and after the
+// display mode changed); on a screen that doesn't, the host window's
+// realize does nothing.
+void NoteScreenFormat();
+
 // Deletes the shared palette; later selections select nothing.
 void DeleteSharedPalette();
 
@@ -21,6 +26,8 @@ HPALETTE GetSharedPalette();
 
 // Realizes the shared palette in the window's DC and leaves the DC as it was.
 void RealizeSharedPalette(HWND window);
+// The same in the host window, where it matters for every screen read and
+// memory blit; only on a screen of palette colours.
 void RealizeSharedPaletteInHost();
 
 // Selects the shared palette into `dc` and realizes it; RestorePalette puts the
