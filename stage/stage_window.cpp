@@ -239,21 +239,24 @@ void StageWindow::Present() {
     else if (!EqualRect(&rect, &shownRect))
         MoveAndShow();
     else if (PictureChanged())
-        PaintSelf();
+        PaintSelf(PaintPending());
 }
 
 void StageWindow::Shrink() {
-    // What stays keeps its place on the screen and its picture: no paint.
-    SetWindowPos(hwnd, nullptr, 0, 0, Width(rect), Height(rect),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    // What stays keeps its place on the screen and its picture: no paint;
+    // the window system repaints what it uncovers.
+    SetWindowPos(hwnd, nullptr, 0, 0, Width(rect), Height(rect), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Wipe(shownRect);
 }
 
-void StageWindow::PaintSelf() {
+BOOL StageWindow::PaintPending() const {
     RECT pending = {};
     GetUpdateRect(hwnd, &pending, FALSE);
-    if (IsRectEmpty(&pending))
-        selfRefresh = TRUE;
+    return !IsRectEmpty(&pending);
+}
+
+void StageWindow::PaintSelf(BOOL disturbed) {
+    selfRefresh = !disturbed;
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
     selfRefresh = FALSE;
@@ -279,18 +282,25 @@ void StageWindow::PlaceWithNewPicture(UINT showFlag) {
     // a window's content when it moves), which shows its desktop shifted
     // until the new picture arrives: compose that picture first, so that the
     // move, the paint and their handing to the screen follow each other at once.
+    // The move has the window system repaint what it uncovers, and asks
+    // this window for the paint that follows; one asked for before it still
+    // counts as a disturbance.
     ComposePicture();
+    BOOL disturbed = PaintPending();
     SetWindowPos(hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect),
-                 showFlag | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
-    PaintSelf();
+                 showFlag | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOCOPYBITS);
+    PaintSelf(disturbed);
     composed = FALSE;
     HandPaintsToScreen();
 }
 
 void StageWindow::Wipe(const RECT& wipe) {
-    // The host window, shown just below this window over the old and new
-    // place and moved away again, makes every window under the uncovered
-    // part repaint, which takes the sprite's old picture away.
+    // The window system repaints what a move uncovers: the desktop at once,
+    // another program's window only when that program gets to it. Over such
+    // a window, the host window, shown just below this one over the old and
+    // new place and moved away again, leaves the desktop there meanwhile.
+    if (!stage->watch.OtherWindowMeets(wipe))
+        return;
     HWND host = stage->host.window;
     int wipeWidth = Width(wipe);
     int wipeHeight = Height(wipe);

@@ -103,7 +103,10 @@ private:
     // Takes what this window showed at `wipe` off the screen, outside its rectangle.
     void Wipe(const RECT& wipe);
     void ShowDesktopLeftBehind(HWND host, const RECT& wipe);
-    void PaintSelf();
+    // Whether the window has a paint asked for that it has not done yet.
+    BOOL PaintPending() const;
+    // Paints the window now; `disturbed`: a paint was asked for from outside.
+    void PaintSelf(BOOL disturbed);
     void Recapture();
     void OnSettleStep();
     void StopSettleSteps();

@@ -489,13 +489,13 @@ TEST_F(StagePerformers, StageMadeByTheApplicationCastsTheGreetingSprites) {
     EXPECT_EQ(fresh.GetCaptureSprite(), nullptr);
 }
 
-TEST_F(StageWindows, WipeCoversOldAndNewPlaceUnlessTheOldOneIsOffTheScreen) {
+TEST_F(StageWindows, WipeLeavesTheDesktopOnlyWhereAnotherWindowLay) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* sprite = AddBlock(scene, {300, 200, 400, 300}, kRed);
     sprite->previousRect = sprite->screenRect;
     Recast();
     TickAndSettle();
-    // The new window came from (-2, -2): only the new place was wiped.
+    // The new window over the backdrop came from (-2, -2): only the new place was wiped.
     RECT host;
     GetWindowRect(app->hostWindow, &host);
     EXPECT_EQ(host.right - host.left, 100);
@@ -505,7 +505,7 @@ TEST_F(StageWindows, WipeCoversOldAndNewPlaceUnlessTheOldOneIsOffTheScreen) {
 
     OffsetRect(&sprite->screenRect, 300, 50);
     TickAndSettle();
-    // Jumped far away: the window goes along, wiping from the old place to the new.
+    // Jumped off the backdrop: the window goes along, wiping from the old place to the new.
     GetWindowRect(app->hostWindow, &host);
     EXPECT_EQ(host.right - host.left, 400);
     EXPECT_EQ(host.bottom - host.top, 150);
@@ -513,9 +513,10 @@ TEST_F(StageWindows, WipeCoversOldAndNewPlaceUnlessTheOldOneIsOffTheScreen) {
 
     OffsetRect(&sprite->screenRect, -30, 0);
     TickAndSettle();
+    // Over the bare desktop, which the window system repaints at once as
+    // the window leaves it: no wipe, and no trail either.
     GetWindowRect(app->hostWindow, &host);
-    // Moved by less than its size: the window's old and new place.
-    EXPECT_EQ(host.right - host.left, 130);
+    EXPECT_EQ(host.right - host.left, 400);
     EXPECT_EQ(Trails({sprite}), 0);
 }
 
