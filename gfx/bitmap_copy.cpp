@@ -59,6 +59,13 @@ void GrabIntoBitmapClipped(HDC source, HBITMAP bitmap, int x, int y, int width, 
     BitBlt(memory.get(), x, y, width, height, source, srcX, srcY, SRCCOPY);
 }
 
+void ReadBitmapBits(HBITMAP bitmap, std::vector<BYTE>* bits) {
+    BITMAP info = {};
+    GetObjectA(bitmap, sizeof info, &info);
+    bits->resize(size_t(info.bmWidthBytes) * info.bmHeight);
+    GetBitmapBits(bitmap, LONG(bits->size()), bits->data());
+}
+
 void CopyBitmapPart(HBITMAP dest, int x, int y, int width, int height, HBITMAP source, int srcX, int srcY) {
     RealizeSharedPaletteInHost();
     HDC screen = GetDC(nullptr);

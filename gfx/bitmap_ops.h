@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 // Size of a bitmap; 0 for a handle that is not a bitmap.
 int GetBitmapWidth(HBITMAP bitmap);
 int GetBitmapHeight(HBITMAP bitmap);
@@ -18,6 +20,8 @@ void GrabIntoBitmap(HDC source, HBITMAP bitmap, int srcX, int srcY);
 // The area (srcX, srcY, width, height) of `source` into the bitmap at (x, y),
 // after clipping away negative target, then negative source coordinates.
 void GrabIntoBitmapClipped(HDC source, HBITMAP bitmap, int x, int y, int width, int height, int srcX, int srcY);
+// The bitmap's pixels as the bitmap stores them, row after row.
+void ReadBitmapBits(HBITMAP bitmap, std::vector<BYTE>* bits);
 // Copies between two bitmaps; needs no window or DC from the caller.
 void CopyBitmapPart(HBITMAP dest, int x, int y, int width, int height, HBITMAP source, int srcX, int srcY);
 

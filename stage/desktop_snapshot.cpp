@@ -1,6 +1,9 @@
 #include "stage/desktop_snapshot.h"
 
+#include <vector>
+
 #include "gfx/bitmap_ops.h"
+#include "gfx/gdi_objects.h"
 
 namespace {
 
@@ -66,6 +69,38 @@ BOOL DesktopSnapshot::TakeFrom(const DesktopSnapshot& other) {
         return FALSE;
     CopyBitmapPart(bitmap, common.left - rect.left, common.top - rect.top, Width(common), Height(common), other.bitmap,
                    common.left - other.rect.left, common.top - other.rect.top);
+    return TRUE;
+}
+
+BOOL DesktopSnapshot::PreviousShownAround(HDC screen, const RECT& covered) const {
+    int width = Width(previousRect);
+    int height = Height(previousRect);
+    if (!previous || width <= 0 || height <= 0 || GetBitmapWidth(previous) != width ||
+        GetBitmapHeight(previous) != height)
+        return FALSE;
+    std::vector<BYTE> then, now;
+    ReadBitmapBits(previous, &then);
+    {
+        WorkBitmap read(CreateCompatibleBitmap(screen, width, height));
+        GrabIntoBitmap(screen, read.get(), previousRect.left, previousRect.top);
+        ReadBitmapBits(read.get(), &now);
+    }
+    BITMAP info = {};
+    GetObjectA(previous, sizeof info, &info);
+    size_t pixelBytes = info.bmBitsPixel >= 8 ? info.bmBitsPixel / 8 : 1;
+    size_t rowBytes = size_t(info.bmWidthBytes);
+    if (now.size() != then.size() || then.size() < rowBytes * height)
+        return FALSE;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            POINT place = {previousRect.left + x, previousRect.top + y};
+            if (PtInRect(&covered, place))
+                continue;
+            size_t at = y * rowBytes + x * pixelBytes;
+            if (memcmp(&then[at], &now[at], pixelBytes) != 0)
+                return FALSE;
+        }
+    }
     return TRUE;
 }
 

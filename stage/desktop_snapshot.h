@@ -19,6 +19,9 @@ public:
     // Takes the part of this rectangle that `other` holds. Returns whether
     // there was any.
     BOOL TakeFrom(const DesktopSnapshot& other);
+    // Whether `screen` shows the previous picture at its place, but for the
+    // part inside `covered`.
+    BOOL PreviousShownAround(HDC screen, const RECT& covered) const;
     // Holds nothing any more, as when its window is hidden.
     void Forget();
 

@@ -222,15 +222,6 @@ void DesktopWatch::Look(Stage* stage) {
     ReleaseDC(nullptr, screen);
 }
 
-BOOL DesktopWatch::OtherWindowMeets(const RECT& rect) const {
-    RECT common;
-    for (const WindowPlace& place : places) {
-        if (IntersectRect(&common, &rect, &place.rect))
-            return TRUE;
-    }
-    return FALSE;
-}
-
 DesktopWatch::Ring* DesktopWatch::RingOf(const StageWindow* window) {
     for (Ring& ring : rings) {
         if (ring.window == window->hwnd && EqualRect(&ring.rect, &window->rect))

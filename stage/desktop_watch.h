@@ -56,8 +56,6 @@ public:
     // After the tick: the pixels around the stage windows that took a new
     // place; those that kept theirs are read again at the next look.
     void Remember(Stage* stage);
-    // Whether another program's window, as at the last look, meets `rect`.
-    BOOL OtherWindowMeets(const RECT& rect) const;
 
 private:
     struct Ring {

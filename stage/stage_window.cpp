@@ -63,13 +63,6 @@ void LetUncoveredWindowsRepaint(HWND self) {
     HandPaintsToScreen();
 }
 
-void ReadBitmapBits(HBITMAP bitmap, std::vector<BYTE>* bits) {
-    BITMAP info = {};
-    GetObjectA(bitmap, sizeof info, &info);
-    bits->resize(size_t(info.bmWidthBytes) * info.bmHeight);
-    GetBitmapBits(bitmap, LONG(bits->size()), bits->data());
-}
-
 double MillisecondsSince(const LARGE_INTEGER& start) {
     LARGE_INTEGER now, frequency;
     QueryPerformanceCounter(&now);
@@ -265,15 +258,14 @@ void StageWindow::PaintSelf(BOOL disturbed) {
 void StageWindow::MoveAndShow() {
     if (!IsWindowVisible(hwnd) && rect.left == shownRect.left && rect.top == shownRect.top)
         return;
-    RECT wipe;
+    PlaceWithNewPicture(SWP_SHOWWINDOW);
+    // Coming from off the screen, it uncovered nothing.
     BOOL shownOffScreen = shownRect.right <= 0 || shownRect.bottom <= 0 || shownRect.left >= stage->screenWidth ||
                           shownRect.top >= stage->screenHeight;
     if (shownOffScreen)
-        wipe = rect;
-    else
-        UnionRect(&wipe, &shownRect, &rect);
-
-    PlaceWithNewPicture(SWP_SHOWWINDOW);
+        return;
+    RECT wipe;
+    UnionRect(&wipe, &shownRect, &rect);
     Wipe(wipe);
 }
 
@@ -296,10 +288,12 @@ void StageWindow::PlaceWithNewPicture(UINT showFlag) {
 
 void StageWindow::Wipe(const RECT& wipe) {
     // The window system repaints what a move uncovers: the desktop at once,
-    // another program's window only when that program gets to it. Over such
-    // a window, the host window, shown just below this one over the old and
-    // new place and moved away again, leaves the desktop there meanwhile.
-    if (!stage->watch.OtherWindowMeets(wipe))
+    // another program's window only when that program gets to it (under a
+    // window manager, Wine may not even know yet that a window lies there).
+    // Where the screen doesn't show the desktop that lay there, the host
+    // window, shown just below this one over the old and new place and moved
+    // away again, leaves that desktop meanwhile.
+    if (UncoveredShowsDesktop())
         return;
     HWND host = stage->host.window;
     int wipeWidth = Width(wipe);
@@ -307,6 +301,15 @@ void StageWindow::Wipe(const RECT& wipe) {
     SetWindowPos(host, hwnd, wipe.left, wipe.top, wipeWidth, wipeHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     ShowDesktopLeftBehind(host, wipe);
     MoveWindow(host, -1 - wipeWidth, -1 - wipeHeight, wipeWidth, wipeHeight, TRUE);
+}
+
+BOOL StageWindow::UncoveredShowsDesktop() const {
+    if (!EqualRect(&desktop.previousRect, &shownRect))
+        return FALSE;
+    HDC screen = GetDC(nullptr);
+    BOOL shows = desktop.PreviousShownAround(screen, rect);
+    ReleaseDC(nullptr, screen);
+    return shows;
 }
 
 void StageWindow::ShowDesktopLeftBehind(HWND host, const RECT& wipe) {

@@ -102,6 +102,9 @@ private:
     void Shrink();
     // Takes what this window showed at `wipe` off the screen, outside its rectangle.
     void Wipe(const RECT& wipe);
+    // Whether the part of the old place that the window left shows the
+    // desktop that lay there.
+    BOOL UncoveredShowsDesktop() const;
     void ShowDesktopLeftBehind(HWND host, const RECT& wipe);
     // Whether the window has a paint asked for that it has not done yet.
     BOOL PaintPending() const;

@@ -107,4 +107,29 @@ TEST(DesktopSnapshot, TakesWhatAnotherHoldsOfItsRectangle) {
     EXPECT_FALSE(apart.TakeFrom(other));
 }
 
+TEST(DesktopSnapshot, TellsWhetherTheScreenStillShowsTheOldPlaceAroundTheNewOne) {
+    DesktopSnapshot snapshot;
+    FakeScreen before(Before);
+    snapshot.MoveTo(before.dc.get(), RECT{20, 30, 80, 90});
+    snapshot.MoveTo(before.dc.get(), RECT{28, 30, 88, 90});
+    const RECT now = {28, 30, 88, 90};
+    EXPECT_TRUE(snapshot.PreviousShownAround(before.dc.get(), now));
+
+    struct Case {
+        const char* what;
+        POINT changed;
+        bool shown;
+    } cases[] = {
+        {"a pixel in the strip left behind", {20, 60}, false},
+        {"its last column", {27, 89}, false},
+        {"under the new place", {28, 30}, true},
+        {"outside the old place", {19, 60}, true},
+    };
+    for (const Case& c : cases) {
+        FakeScreen screen(Before);
+        SetPixel(screen.dc.get(), c.changed.x, c.changed.y, RGB(255, 255, 255));
+        EXPECT_EQ(snapshot.PreviousShownAround(screen.dc.get(), now), c.shown) << c.what;
+    }
+}
+
 }  // namespace

@@ -489,35 +489,25 @@ TEST_F(StagePerformers, StageMadeByTheApplicationCastsTheGreetingSprites) {
     EXPECT_EQ(fresh.GetCaptureSprite(), nullptr);
 }
 
-TEST_F(StageWindows, WipeLeavesTheDesktopOnlyWhereAnotherWindowLay) {
+TEST_F(StageWindows, NoWipeWhereTheScreenShowsTheDesktopAgainAtOnce) {
+    // The bare desktop and the backdrop (a window of this process, which Wine
+    // repaints from its own picture at once) show again as the sprite leaves:
+    // the host window is never needed, and no trail stays.
+    RECT host, hostBefore;
+    GetWindowRect(app->hostWindow, &hostBefore);
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* sprite = AddBlock(scene, {300, 200, 400, 300}, kRed);
     sprite->previousRect = sprite->screenRect;
     Recast();
     TickAndSettle();
-    // The new window over the backdrop came from (-2, -2): only the new place was wiped.
-    RECT host;
+    const POINT moves[] = {{300, 50}, {-30, 0}, {-300, -50}};
+    for (POINT move : moves) {
+        OffsetRect(&sprite->screenRect, move.x, move.y);
+        TickAndSettle();
+        EXPECT_EQ(Trails({sprite}), 0) << "after a move by " << move.x << ", " << move.y;
+    }
     GetWindowRect(app->hostWindow, &host);
-    EXPECT_EQ(host.right - host.left, 100);
-    EXPECT_EQ(host.bottom - host.top, 100);
-    EXPECT_LT(host.right, 0);
-    EXPECT_LT(host.bottom, 0);
-
-    OffsetRect(&sprite->screenRect, 300, 50);
-    TickAndSettle();
-    // Jumped off the backdrop: the window goes along, wiping from the old place to the new.
-    GetWindowRect(app->hostWindow, &host);
-    EXPECT_EQ(host.right - host.left, 400);
-    EXPECT_EQ(host.bottom - host.top, 150);
-    EXPECT_EQ(Trails({sprite}), 0);
-
-    OffsetRect(&sprite->screenRect, -30, 0);
-    TickAndSettle();
-    // Over the bare desktop, which the window system repaints at once as
-    // the window leaves it: no wipe, and no trail either.
-    GetWindowRect(app->hostWindow, &host);
-    EXPECT_EQ(host.right - host.left, 400);
-    EXPECT_EQ(Trails({sprite}), 0);
+    EXPECT_TRUE(EqualRect(&host, &hostBefore));
 }
 
 TEST_F(StageWindows, HiddenWindowGivenAGroupAtItsOwnCornerStaysHidden) {
