@@ -37,7 +37,11 @@ int SignedY(LPARAM lParam) {
 }
 
 BOOL CALLBACK UpdateOtherWindowsProc(HWND window, LPARAM recapturing) {
-    if (window != reinterpret_cast<HWND>(recapturing))
+    // Another thread's window would be sent its paint and waited for, and a
+    // program that hangs would hang the card: those repaint by themselves
+    // while the recapture waits.
+    if (window != reinterpret_cast<HWND>(recapturing) &&
+        GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
         UpdateWindow(window);
     return TRUE;
 }
@@ -57,7 +61,7 @@ VOID CALLBACK PostSettleStep(PVOID window, BOOLEAN) {
     PostMessageA(static_cast<HWND>(window), kSettleStepMessage, 0, 0);
 }
 
-// Makes every other top-level window repaint now and shows the result.
+// Makes the thread's other top-level windows repaint now and shows the result.
 void LetUncoveredWindowsRepaint(HWND self) {
     EnumWindows(UpdateOtherWindowsProc, reinterpret_cast<LPARAM>(self));
     HandPaintsToScreen();
@@ -232,24 +236,21 @@ void StageWindow::Present() {
     else if (!EqualRect(&rect, &shownRect))
         MoveAndShow();
     else if (PictureChanged())
-        PaintSelf(PaintPending());
+        PaintSelf();
 }
 
 void StageWindow::Shrink() {
-    // What stays keeps its place on the screen and its picture: no paint;
-    // the window system repaints what it uncovers.
-    SetWindowPos(hwnd, nullptr, 0, 0, Width(rect), Height(rect), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // What stays keeps its place on the screen and its picture: no paint.
+    SetWindowPos(hwnd, nullptr, 0, 0, Width(rect), Height(rect),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     Wipe(shownRect);
 }
 
-BOOL StageWindow::PaintPending() const {
+void StageWindow::PaintSelf() {
     RECT pending = {};
     GetUpdateRect(hwnd, &pending, FALSE);
-    return !IsRectEmpty(&pending);
-}
-
-void StageWindow::PaintSelf(BOOL disturbed) {
-    selfRefresh = !disturbed;
+    if (IsRectEmpty(&pending))
+        selfRefresh = TRUE;
     InvalidateRect(hwnd, nullptr, FALSE);
     UpdateWindow(hwnd);
     selfRefresh = FALSE;
@@ -274,33 +275,28 @@ void StageWindow::PlaceWithNewPicture(UINT showFlag) {
     // a window's content when it moves), which shows its desktop shifted
     // until the new picture arrives: compose that picture first, so that the
     // move, the paint and their handing to the screen follow each other at once.
-    // The move has the window system repaint what it uncovers, and asks
-    // this window for the paint that follows; one asked for before it still
-    // counts as a disturbance.
     ComposePicture();
-    BOOL disturbed = PaintPending();
     SetWindowPos(hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect),
-                 showFlag | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOCOPYBITS);
-    PaintSelf(disturbed);
+                 showFlag | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
+    PaintSelf();
     composed = FALSE;
     HandPaintsToScreen();
 }
 
 void StageWindow::Wipe(const RECT& wipe) {
-    // The window system repaints what a move uncovers: the desktop at once,
-    // another program's window only when that program gets to it (under a
-    // window manager, Wine may not even know yet that a window lies there).
-    // Where the screen doesn't show the desktop that lay there, the host
-    // window, shown just below this one over the old and new place and moved
-    // away again, leaves that desktop meanwhile.
+    // Where the window left, X shows the desktop again at once, and Wine
+    // this process's windows; another program's window shows the sprite's
+    // old picture until that program repaints (under a window manager, Wine
+    // may not even know yet that a window lies there), and so may a window
+    // system that repaints nothing a window moved with no redraw uncovers.
+    // Only where the screen doesn't show the desktop that lay there does the
+    // host window, shown below this one and moved away again, leave that
+    // desktop and have everything under it repaint.
     if (UncoveredShowsDesktop())
         return;
-    HWND host = stage->host.window;
-    int wipeWidth = Width(wipe);
-    int wipeHeight = Height(wipe);
-    SetWindowPos(host, hwnd, wipe.left, wipe.top, wipeWidth, wipeHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    ShowDesktopLeftBehind(host, wipe);
-    MoveWindow(host, -1 - wipeWidth, -1 - wipeHeight, wipeWidth, wipeHeight, TRUE);
+    BOOL known = EqualRect(&desktop.previousRect, &shownRect);
+    ShowHostBelow(wipe, known ? desktop.previous : nullptr, shownRect);
+    SendHostAway(wipe);
 }
 
 BOOL StageWindow::UncoveredShowsDesktop() const {
@@ -312,21 +308,29 @@ BOOL StageWindow::UncoveredShowsDesktop() const {
     return shows;
 }
 
-void StageWindow::ShowDesktopLeftBehind(HWND host, const RECT& wipe) {
-    // X leaves the old picture on the screen where a window uncovers another
+void StageWindow::ShowHostBelow(const RECT& area, HBITMAP behind, const RECT& behindRect) {
+    // X leaves a window's picture on the screen where it uncovers another
     // program's window until that program repaints, which under load can
-    // take a recorded frame or more. Drawn into the host window (which shows
-    // only where this window left), the desktop that lay there is what stays.
-    if (!EqualRect(&desktop.previousRect, &shownRect))
+    // take a recorded frame or more. Drawn into the host window just below
+    // this one (so it shows only where this window is not), the desktop that
+    // lay there is what stays.
+    HWND host = stage->host.window;
+    SetWindowPos(host, hwnd, area.left, area.top, Width(area), Height(area), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    if (!behind)
         return;
     HDC hostDc = GetDC(host);
     {
-        MemoryDc behind(hostDc, desktop.previous);
-        BitBlt(hostDc, shownRect.left - wipe.left, shownRect.top - wipe.top, Width(shownRect), Height(shownRect),
-               behind.get(), 0, 0, SRCCOPY);
+        MemoryDc picture(hostDc, behind);
+        BitBlt(hostDc, behindRect.left - area.left, behindRect.top - area.top, Width(behindRect), Height(behindRect),
+               picture.get(), 0, 0, SRCCOPY);
     }
     ReleaseDC(host, hostDc);
     HandPaintsToScreen();
+}
+
+void StageWindow::SendHostAway(const RECT& area) {
+    // Moved away with a repaint, it has every window under it repaint.
+    MoveWindow(stage->host.window, -1 - Width(area), -1 - Height(area), Width(area), Height(area), TRUE);
 }
 
 void StageWindow::Refresh() {
@@ -350,6 +354,10 @@ void StageWindow::Recapture() {
         GetWindowRect(hwnd, &windowRect);
         int width = Width(windowRect);
         int height = Height(windowRect);
+        // X leaves the window's last picture on another program's window it
+        // uncovers until that program repaints: let that be the desktop.
+        if (EqualRect(&desktop.rect, &windowRect))
+            ShowOnlyDesktop();
         MoveWindow(hwnd, -1 - width, -1 - height, width, height, FALSE);
     }
     // The thread goes on with its work while the uncovered windows repaint;
@@ -358,6 +366,16 @@ void StageWindow::Recapture() {
     if (!settleSteps)
         CreateTimerQueueTimer(&settleSteps, nullptr, PostSettleStep, hwnd, kSettleStepMs, kSettleStepMs,
                               WT_EXECUTEINTIMERTHREAD);
+}
+
+void StageWindow::ShowOnlyDesktop() {
+    HDC dc = GetDC(hwnd);
+    {
+        MemoryDc behind(dc, desktop.bitmap);
+        BitBlt(dc, 0, 0, Width(desktop.rect), Height(desktop.rect), behind.get(), 0, 0, SRCCOPY);
+    }
+    ReleaseDC(hwnd, dc);
+    HandPaintsToScreen();
 }
 
 void StageWindow::StopSettleSteps() {

@@ -105,12 +105,14 @@ private:
     // Whether the part of the old place that the window left shows the
     // desktop that lay there.
     BOOL UncoveredShowsDesktop() const;
-    void ShowDesktopLeftBehind(HWND host, const RECT& wipe);
-    // Whether the window has a paint asked for that it has not done yet.
-    BOOL PaintPending() const;
-    // Paints the window now; `disturbed`: a paint was asked for from outside.
-    void PaintSelf(BOOL disturbed);
+    // The host window over `area`, just below this window, showing `behind`
+    // (the desktop at `behindRect`; nothing drawn if null).
+    void ShowHostBelow(const RECT& area, HBITMAP behind, const RECT& behindRect);
+    void SendHostAway(const RECT& area);
+    void PaintSelf();
     void Recapture();
+    // Draws the background alone onto the window, without its members.
+    void ShowOnlyDesktop();
     void OnSettleStep();
     void StopSettleSteps();
     // Reads the desktop under `rect` into the background; returns whether it

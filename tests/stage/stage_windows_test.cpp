@@ -39,6 +39,45 @@ RECT InkOf(const RECT& where) {
     return ink;
 }
 
+// Another program's window (the show test's backdrop program), which can be
+// frozen: it then repaints nothing, as a program that hangs.
+class OtherProgram {
+public:
+    explicit OtherProgram(const RECT& where) {
+        char path[MAX_PATH];
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        *strrchr(path, '\\') = 0;
+        char command[MAX_PATH + 64];
+        snprintf(command, sizeof command, "\"%s\\show_backdrop.exe\" %ld %ld %ld %ld", path, where.left, where.top,
+                 where.right - where.left, where.bottom - where.top);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return;
+        for (int i = 0; i < 100 && !window; ++i) {
+            Sleep(50);
+            window = FindWindowA("ShowBackdrop", nullptr);
+        }
+        // Shown and painted.
+        Sleep(300);
+    }
+    ~OtherProgram() {
+        if (!process.hProcess)
+            return;
+        ResumeThread(process.hThread);
+        TerminateProcess(process.hProcess, 0);
+        WaitForSingleObject(process.hProcess, 5000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    void Freeze() { SuspendThread(process.hThread); }
+
+    PROCESS_INFORMATION process = {};
+    HWND window = nullptr;
+};
+
 class StageWindows : public StageTest {
 protected:
     void SetUp() override {
@@ -508,6 +547,34 @@ TEST_F(StageWindows, NoWipeWhereTheScreenShowsTheDesktopAgainAtOnce) {
     }
     GetWindowRect(app->hostWindow, &host);
     EXPECT_TRUE(EqualRect(&host, &hostBefore));
+}
+
+TEST_F(StageWindows, ARecaptureOverAHungProgramGoesOnAndLeavesTheDesktopThere) {
+    OtherProgram other({450, 150, 650, 350});
+    ASSERT_NE(other.window, nullptr);
+    BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
+    // Over a corner of its window, away from its rings.
+    BlockSprite* sprite = AddBlock(scene, {455, 155, 505, 205}, kRed);
+    sprite->previousRect = sprite->screenRect;
+    Recast();
+    TickAndSettle();
+    ASSERT_EQ(stage->windowCount, 1);
+    other.Freeze();
+    // A step aside: the frozen program is asked to repaint what the sprite
+    // left, and never does.
+    OffsetRect(&sprite->screenRect, 20, 0);
+    TickAndSettle();
+    // The window leaves its place to read the desktop again: the frozen
+    // program can't repaint what it uncovers, and the window's last picture,
+    // which X leaves there, is the desktop, not the sprite.
+    stage->windows[0]->Refresh();
+    Canvas shot(ArenaWidth(), ArenaHeight());
+    GrabScreen(&shot, kArena.left, kArena.top);
+    RECT ink = InkOf(sprite->screenRect);
+    EXPECT_NE(shot.At((ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2), kRed);
+    // Nor does the recapture wait for the frozen program.
+    TickAndSettle();
+    EXPECT_FALSE(stage->windows[0]->parked);
 }
 
 TEST_F(StageWindows, HiddenWindowGivenAGroupAtItsOwnCornerStaysHidden) {
