@@ -294,9 +294,12 @@ void StageWindow::Wipe(const RECT& wipe) {
     // desktop and have everything under it repaint.
     if (UncoveredShowsDesktop())
         return;
-    BOOL known = EqualRect(&desktop.previousRect, &shownRect);
-    ShowHostBelow(wipe, known ? desktop.previous : nullptr, shownRect);
-    SendHostAway(wipe);
+    HWND host = stage->host.window;
+    int wipeWidth = Width(wipe);
+    int wipeHeight = Height(wipe);
+    SetWindowPos(host, hwnd, wipe.left, wipe.top, wipeWidth, wipeHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    ShowDesktopLeftBehind(host, wipe);
+    MoveWindow(host, -1 - wipeWidth, -1 - wipeHeight, wipeWidth, wipeHeight, TRUE);
 }
 
 BOOL StageWindow::UncoveredShowsDesktop() const {
@@ -308,29 +311,21 @@ BOOL StageWindow::UncoveredShowsDesktop() const {
     return shows;
 }
 
-void StageWindow::ShowHostBelow(const RECT& area, HBITMAP behind, const RECT& behindRect) {
-    // X leaves a window's picture on the screen where it uncovers another
+void StageWindow::ShowDesktopLeftBehind(HWND host, const RECT& wipe) {
+    // X leaves the old picture on the screen where a window uncovers another
     // program's window until that program repaints, which under load can
-    // take a recorded frame or more. Drawn into the host window just below
-    // this one (so it shows only where this window is not), the desktop that
-    // lay there is what stays.
-    HWND host = stage->host.window;
-    SetWindowPos(host, hwnd, area.left, area.top, Width(area), Height(area), SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    if (!behind)
+    // take a recorded frame or more. Drawn into the host window (which shows
+    // only where this window left), the desktop that lay there is what stays.
+    if (!EqualRect(&desktop.previousRect, &shownRect))
         return;
     HDC hostDc = GetDC(host);
     {
-        MemoryDc picture(hostDc, behind);
-        BitBlt(hostDc, behindRect.left - area.left, behindRect.top - area.top, Width(behindRect), Height(behindRect),
-               picture.get(), 0, 0, SRCCOPY);
+        MemoryDc behind(hostDc, desktop.previous);
+        BitBlt(hostDc, shownRect.left - wipe.left, shownRect.top - wipe.top, Width(shownRect), Height(shownRect),
+               behind.get(), 0, 0, SRCCOPY);
     }
     ReleaseDC(host, hostDc);
     HandPaintsToScreen();
-}
-
-void StageWindow::SendHostAway(const RECT& area) {
-    // Moved away with a repaint, it has every window under it repaint.
-    MoveWindow(stage->host.window, -1 - Width(area), -1 - Height(area), Width(area), Height(area), TRUE);
 }
 
 void StageWindow::Refresh() {
@@ -369,13 +364,25 @@ void StageWindow::Recapture() {
 }
 
 void StageWindow::ShowOnlyDesktop() {
-    HDC dc = GetDC(hwnd);
-    {
-        MemoryDc behind(dc, desktop.bitmap);
-        BitBlt(dc, 0, 0, Width(desktop.rect), Height(desktop.rect), behind.get(), 0, 0, SRCCOPY);
+    // Straight onto the screen, within the part of the window that shows:
+    // what a window paints itself reaches the screen only when its thread
+    // next waits with nothing to do, which a leaving window can't wait for.
+    HDC windowDc = GetDC(hwnd);
+    HRGN shown = CreateRectRgn(0, 0, 0, 0);
+    BOOL haveShown = GetRandomRgn(windowDc, shown, SYSRGN) == 1;
+    ReleaseDC(hwnd, windowDc);
+    if (haveShown) {
+        HDC screen = GetDC(nullptr);
+        SelectClipRgn(screen, shown);
+        {
+            MemoryDc behind(screen, desktop.bitmap);
+            BitBlt(screen, desktop.rect.left, desktop.rect.top, Width(desktop.rect), Height(desktop.rect), behind.get(),
+                   0, 0, SRCCOPY);
+        }
+        SelectClipRgn(screen, nullptr);
+        ReleaseDC(nullptr, screen);
     }
-    ReleaseDC(hwnd, dc);
-    HandPaintsToScreen();
+    DeleteObject(shown);
 }
 
 void StageWindow::StopSettleSteps() {

@@ -105,10 +105,7 @@ private:
     // Whether the part of the old place that the window left shows the
     // desktop that lay there.
     BOOL UncoveredShowsDesktop() const;
-    // The host window over `area`, just below this window, showing `behind`
-    // (the desktop at `behindRect`; nothing drawn if null).
-    void ShowHostBelow(const RECT& area, HBITMAP behind, const RECT& behindRect);
-    void SendHostAway(const RECT& area);
+    void ShowDesktopLeftBehind(HWND host, const RECT& wipe);
     void PaintSelf();
     void Recapture();
     // Draws the background alone onto the window, without its members.
