@@ -73,31 +73,41 @@ BOOL DesktopSnapshot::TakeFrom(const DesktopSnapshot& other) {
 }
 
 BOOL DesktopSnapshot::PreviousShownAround(HDC screen, const RECT& covered) const {
-    int width = Width(previousRect);
-    int height = Height(previousRect);
-    if (!previous || width <= 0 || height <= 0 || GetBitmapWidth(previous) != width ||
-        GetBitmapHeight(previous) != height)
+    if (!previous || GetBitmapWidth(previous) != Width(previousRect) ||
+        GetBitmapHeight(previous) != Height(previousRect))
         return FALSE;
+    // Only what `covered` leaves of the old place is read from the screen: a
+    // strip along one side after a step, the whole place otherwise.
+    RECT left;
+    if (!SubtractRect(&left, &previousRect, &covered))
+        return TRUE;
+    int width = Width(left);
+    int height = Height(left);
     std::vector<BYTE> then, now;
+    BITMAP thenInfo = {}, nowInfo = {};
     ReadBitmapBits(previous, &then);
+    GetObjectA(previous, sizeof thenInfo, &thenInfo);
     {
         WorkBitmap read(CreateCompatibleBitmap(screen, width, height));
-        GrabIntoBitmap(screen, read.get(), previousRect.left, previousRect.top);
+        GrabIntoBitmap(screen, read.get(), left.left, left.top);
         ReadBitmapBits(read.get(), &now);
+        GetObjectA(read.get(), sizeof nowInfo, &nowInfo);
     }
-    BITMAP info = {};
-    GetObjectA(previous, sizeof info, &info);
-    size_t pixelBytes = info.bmBitsPixel >= 8 ? info.bmBitsPixel / 8 : 1;
-    size_t rowBytes = size_t(info.bmWidthBytes);
-    if (now.size() != then.size() || then.size() < rowBytes * height)
+    size_t thenRow = size_t(thenInfo.bmWidthBytes);
+    size_t nowRow = size_t(nowInfo.bmWidthBytes);
+    if (thenInfo.bmBitsPixel != nowInfo.bmBitsPixel || then.size() < thenRow * thenInfo.bmHeight ||
+        now.size() < nowRow * height)
         return FALSE;
+    size_t pixelBytes = thenInfo.bmBitsPixel >= 8 ? thenInfo.bmBitsPixel / 8 : 1;
+    int dx = left.left - previousRect.left;
+    int dy = left.top - previousRect.top;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            POINT place = {previousRect.left + x, previousRect.top + y};
+            POINT place = {left.left + x, left.top + y};
             if (PtInRect(&covered, place))
                 continue;
-            size_t at = y * rowBytes + x * pixelBytes;
-            if (memcmp(&then[at], &now[at], pixelBytes) != 0)
+            if (memcmp(&then[(y + dy) * thenRow + (x + dx) * pixelBytes], &now[y * nowRow + x * pixelBytes],
+                       pixelBytes) != 0)
                 return FALSE;
         }
     }

@@ -108,7 +108,8 @@ private:
     void ShowDesktopLeftBehind(HWND host, const RECT& wipe);
     void PaintSelf();
     void Recapture();
-    // Draws the background alone onto the window, without its members.
+    // Draws the background alone onto the screen over the part of the
+    // window that shows, without its members.
     void ShowOnlyDesktop();
     void OnSettleStep();
     void StopSettleSteps();
