@@ -55,6 +55,13 @@ void HandPaintsToScreen() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
 }
 
+// Wine hands drawing to X on one connection and window moves on another,
+// and a busy X server may carry out a later move first. A read from the
+// screen returns only once everything drawn before it is on the screen.
+void WaitUntilDrawn(HDC screen) {
+    GetPixel(screen, 0, 0);
+}
+
 // A window timer waits at least 10 ms (and a tick of the system clock on
 // Windows); a pool timer keeps to the step, and its thread only posts.
 VOID CALLBACK PostSettleStep(PVOID window, BOOLEAN) {
@@ -326,6 +333,10 @@ void StageWindow::ShowDesktopLeftBehind(HWND host, const RECT& wipe) {
     }
     ReleaseDC(host, hostDc);
     HandPaintsToScreen();
+    // Drawn after the host window left, this would miss its place.
+    HDC screen = GetDC(nullptr);
+    WaitUntilDrawn(screen);
+    ReleaseDC(nullptr, screen);
 }
 
 void StageWindow::Refresh() {
@@ -380,6 +391,9 @@ void StageWindow::ShowOnlyDesktop() {
                    0, 0, SRCCOPY);
         }
         SelectClipRgn(screen, nullptr);
+        // Drawn after the window left, this would stay on the desktop and be
+        // read back as it.
+        WaitUntilDrawn(screen);
         ReleaseDC(nullptr, screen);
     }
     DeleteObject(shown);
