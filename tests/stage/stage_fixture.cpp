@@ -131,5 +131,30 @@ void StageTest::Recast() {
 
 void StageTest::TickAndSettle() {
     stage->Tick();
+    Settle();
+}
+
+void StageTest::Settle() {
     PumpMessages();
+    DWORD start = GetTickCount();
+    BOOL waited = FALSE;
+    while (AnyWindowParked() && GetTickCount() - start < 3000) {
+        waited = TRUE;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    if (waited)
+        PumpMessages();
+}
+
+BOOL StageTest::AnyWindowParked() const {
+    for (int i = 0; i < stage->windowCount; ++i) {
+        if (stage->windows[i]->parked)
+            return TRUE;
+    }
+    return FALSE;
 }

@@ -81,6 +81,10 @@ protected:
     void Recast();
     // One stage tick, then the paints it caused elsewhere.
     void TickAndSettle();
+    // Dispatches what is queued until every recapture has ended (a busy
+    // machine delays their steps) and the screen shows the result.
+    void Settle();
+    BOOL AnyWindowParked() const;
 
     Application* app = nullptr;
     Stage* stage = nullptr;

@@ -201,7 +201,7 @@ TEST_F(StageWindows, RefreshRecapturesTheDesktopBehind) {
     TickAndSettle();
 
     stage->RefreshWindowsMeeting(window->rect, RECT{});
-    PumpMessages();
+    Settle();
 
     EXPECT_EQ(Trails({sprite}), 0);
 }
@@ -242,7 +242,7 @@ protected:
     }
     void TrackAndSettle() {
         stage->TrackForeground();
-        PumpMessages();
+        Settle();
     }
 
     BlockSprite* closeBy = nullptr;
@@ -327,7 +327,7 @@ protected:
     }
     void LookAndSettle() {
         stage->watch.Look(stage);
-        PumpMessages();
+        Settle();
     }
 
     HWND elsewhere = nullptr;
@@ -356,7 +356,7 @@ TEST_F(DesktopWatching, PixelsChangingJustOutsideAWindowRecaptureIt) {
     EXPECT_TRUE(ShowsMark(closeBy));
     EXPECT_FALSE(ShowsMark(farAway));
     RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    PumpMessages();
+    Settle();
 }
 
 // A block drawn to the edges of its rectangle: its window shows in the
