@@ -437,8 +437,12 @@ void StageWindow::OnPaint() {
     // A paint the program did not ask for means something disturbed the
     // desktop behind the window: take it again before drawing. Off its
     // place, the window shows nothing; it paints when it is back.
-    if (!selfRefresh)
+    if (!selfRefresh) {
+        // Valid first: the recapture has the thread's other windows paint,
+        // and one of them recapturing too would paint this one again.
+        ValidateRect(hwnd, nullptr);
         Recapture();
+    }
     PAINTSTRUCT paint;
     HDC hdc = BeginPaint(hwnd, &paint);
     if (!parked)

@@ -308,6 +308,30 @@ TEST_F(ForegroundTracking, TheForegroundPassingToTheProgramsOwnWindowRecapturesO
     DestroyWindow(own);
 }
 
+int paintsSeen = 0;
+
+LRESULT CALLBACK CountPaints(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == WM_PAINT)
+        ++paintsSeen;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(ForegroundTracking, WindowsDisturbedTogetherRecaptureOnceEach) {
+    // Something uncovered both at once: each paint recaptures, and a
+    // recapture has the thread's other windows paint first.
+    MarkBothStale();
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountPaints, nullptr, GetCurrentThreadId());
+    paintsSeen = 0;
+    InvalidateRect(closeBy->window, nullptr, FALSE);
+    InvalidateRect(farAway->window, nullptr, FALSE);
+    UpdateWindow(closeBy->window);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(paintsSeen, 2);
+    Settle();
+    EXPECT_FALSE(ShowsMark(closeBy));
+    EXPECT_FALSE(ShowsMark(farAway));
+}
+
 // The watch on other windows and on the pixels around the stage windows:
 // the same two sprites, with the foreground on a window of its own far away
 // (the foreground window's moves are the foreground tracking's).
