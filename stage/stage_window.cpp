@@ -312,8 +312,17 @@ void StageWindow::Wipe(const RECT& wipe) {
 BOOL StageWindow::UncoveredShowsDesktop() const {
     if (!EqualRect(&desktop.previousRect, &shownRect))
         return FALSE;
+    // Right after the move a busy X server may not have carried it out, nor
+    // this thread's windows it uncovered repainted (they do as the thread
+    // looks at its queue): a read that still shows the sprite is taken
+    // again a little later, a few times, before the wipe is paid for.
     HDC screen = GetDC(nullptr);
     BOOL shows = desktop.PreviousShownAround(screen, rect);
+    for (int retry = 0; !shows && retry < 3; ++retry) {
+        Sleep(1);
+        HandPaintsToScreen();
+        shows = desktop.PreviousShownAround(screen, rect);
+    }
     ReleaseDC(nullptr, screen);
     return shows;
 }
