@@ -79,7 +79,15 @@ process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # The window of this title, waiting for it to appear.
 find_window() {
-  timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+  local deadline=$((SECONDS + ${2:-20})) found
+  while :; do
+    # A search dies of a window that goes while it looks (BadWindow), so it
+    # looks again rather than wait inside one search.
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$found" ] && echo "$found" && return 0
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
 }
 
 # The window of this title once it has the keyboard: keys sent before would
