@@ -569,13 +569,8 @@ TEST_F(StageWindows, NoWipeWhereTheScreenShowsTheDesktopAgainAtOnce) {
         TickAndSettle();
         EXPECT_EQ(Trails({sprite}), 0) << "after a move by " << move.x << ", " << move.y;
     }
-    // On a palette screen a read now and then differs from the remembered
-    // desktop where nothing changed, and the wipe then runs: harmless, as
-    // the trails above show, but the host window has moved.
     GetWindowRect(app->hostWindow, &host);
-    if (ScreenBitsPerPixel() > 8) {
-        EXPECT_TRUE(EqualRect(&host, &hostBefore));
-    }
+    EXPECT_TRUE(EqualRect(&host, &hostBefore));
 }
 
 TEST_F(StageWindows, ARecaptureOverAHungProgramGoesOnAndLeavesTheDesktopThere) {
