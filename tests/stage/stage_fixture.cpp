@@ -25,6 +25,16 @@ LRESULT CALLBACK BackdropProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     return 0;
 }
 
+void DispatchQueued() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
 }  // namespace
 
 Backdrop::Backdrop(const RECT& where) {
@@ -47,13 +57,7 @@ Backdrop::~Backdrop() {
 
 void PumpMessages() {
     for (int round = 0; round < 3; ++round) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT)
-                continue;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        DispatchQueued();
         Sleep(30);
     }
 }
@@ -141,11 +145,7 @@ void StageTest::Settle() {
     while (AnyWindowParked() && GetTickCount() - start < 3000) {
         waited = TRUE;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        DispatchQueued();
     }
     if (waited)
         PumpMessages();
