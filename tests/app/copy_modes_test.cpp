@@ -91,7 +91,8 @@ class Process {
 public:
     explicit Process(const std::string& program, const std::string& arguments, const char* currentFolder = nullptr) {
         std::string line = "\"" + program + "\" " + arguments;
-        STARTUPINFOA si = {sizeof(si)};
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
         started =
             CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder, &si, &info);
         if (started)
@@ -233,7 +234,6 @@ TEST_F(CopyModes, KillingACopyAtAnyPointLeavesTheTargetWholeAndNoOldStagingFile)
     }
     DWORD whole = GetTickCount() - start;
     WaitUntilGone(timing, 20000);
-    DeleteFileA((folder + "timing.exe").c_str());
     std::vector<std::string> copies;
     for (DWORD step = 0; step < 6; ++step) {
         // Each run its own temporary copy: one that finishes relaunches the
@@ -248,7 +248,10 @@ TEST_F(CopyModes, KillingACopyAtAnyPointLeavesTheTargetWholeAndNoOldStagingFile)
         std::vector<char> now = ReadAll(target);
         EXPECT_TRUE(now == before || now == expected) << "killed at step " << step << ": " << now.size() << " bytes";
     }
+    // The timed copy's relaunch may still be ending after it deleted its
+    // temporary copy, and a running program's file can't be deleted.
     EndProgramsRunningFrom(folder);
+    DeleteFileA((folder + "timing.exe").c_str());
     for (const std::string& copyPath : copies) {
         if (!WaitUntilGone(copyPath, 3000))
             DeleteFileA(copyPath.c_str());
