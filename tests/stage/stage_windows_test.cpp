@@ -308,6 +308,8 @@ TEST_F(ForegroundTracking, TheForegroundPassingToTheProgramsOwnWindowRecapturesO
     DestroyWindow(own);
 }
 
+namespace {
+
 int paintsSeen = 0;
 
 LRESULT CALLBACK CountPaints(int code, WPARAM wParam, LPARAM lParam) {
@@ -315,6 +317,8 @@ LRESULT CALLBACK CountPaints(int code, WPARAM wParam, LPARAM lParam) {
         ++paintsSeen;
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
+
+}  // namespace
 
 TEST_F(ForegroundTracking, WindowsDisturbedTogetherRecaptureOnceEach) {
     // Something uncovered both at once: each paint recaptures, and a
