@@ -4,7 +4,6 @@
 #include <string.h>
 #include <strsafe.h>
 
-#include <string>
 #include <vector>
 
 #include "card/staging_name.h"
@@ -90,10 +89,9 @@ void RemoveStaleStagingFiles(const wchar_t* target) {
 HANDLE CreateStagingFile(const wchar_t* target, wchar_t* path, size_t size) {
     static uint32_t counter = 0;
     for (unsigned attempt = 0; attempt < kStagingAttempts; ++attempt) {
-        // The suffix is ASCII, the same in UTF-16.
-        std::string suffix = StagingSuffix(GetCurrentProcessId(), counter++);
-        std::wstring name = std::wstring(target) + std::wstring(suffix.begin(), suffix.end());
-        if (FAILED(StringCchCopyW(path, size, name.c_str()))) {
+        char suffix[kStagingSuffixSize];
+        StagingSuffix(GetCurrentProcessId(), counter++, suffix);
+        if (FAILED(StringCchPrintfW(path, size, L"%s%hs", target, suffix))) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }

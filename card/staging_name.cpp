@@ -1,6 +1,6 @@
 #include "card/staging_name.h"
 
-#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -8,44 +8,53 @@ constexpr char kStagingEnd[] = ".partial";
 // A 32-bit number in hexadecimal.
 constexpr size_t kMaxHexDigits = 8;
 
-// Reads lower-case hexadecimal digits at `text[at]`, as printf's %x writes
-// them; the position after them, or npos without any or with too many.
-size_t ParseHex(const std::string& text, size_t at, uint32_t* value) {
-    size_t start = at;
+// Reads lower-case hexadecimal digits, as printf's %x writes them; the end
+// of them, or null without any or with too many.
+const char* ParseHex(const char* text, uint32_t* value) {
+    const char* start = text;
     *value = 0;
-    for (; at < text.size(); ++at) {
-        char c = text[at];
+    for (;; ++text) {
+        char c = *text;
         int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
         if (digit < 0)
             break;
-        if (at - start == kMaxHexDigits)
-            return std::string::npos;
+        if (static_cast<size_t>(text - start) == kMaxHexDigits)
+            return nullptr;
         *value = *value << 4 | static_cast<uint32_t>(digit);
     }
-    return at == start ? std::string::npos : at;
+    return text == start ? nullptr : text;
+}
+
+// Writes `value` as printf's %x does (no leading zeros); the end of it.
+char* WriteHex(uint32_t value, char* at) {
+    int shift = 28;
+    while (shift > 0 && (value >> shift) == 0)
+        shift -= 4;
+    for (; shift >= 0; shift -= 4)
+        *at++ = "0123456789abcdef"[value >> shift & 0xF];
+    return at;
 }
 
 }  // namespace
 
-std::string StagingSuffix(uint32_t processId, uint32_t counter) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%x-%x%s", static_cast<unsigned>(processId), static_cast<unsigned>(counter),
-                  kStagingEnd);
-    return suffix;
+void StagingSuffix(uint32_t processId, uint32_t counter, char (&suffix)[kStagingSuffixSize]) {
+    char* at = suffix;
+    *at++ = '.';
+    at = WriteHex(processId, at);
+    *at++ = '-';
+    at = WriteHex(counter, at);
+    std::memcpy(at, kStagingEnd, sizeof kStagingEnd);
 }
 
-bool ParseStagingName(const std::string& name, const std::string& target, uint32_t* processId) {
-    if (target.empty() || name.compare(0, target.size(), target) != 0)
+bool ParseStagingName(const char* name, const char* target, uint32_t* processId) {
+    size_t targetLength = std::strlen(target);
+    if (targetLength == 0 || std::strncmp(name, target, targetLength) != 0)
         return false;
-    size_t at = target.size();
-    if (at >= name.size() || name[at] != '.')
-        return false;
+    const char* at = name + targetLength;
     uint32_t id = 0, counter = 0;
-    at = ParseHex(name, at + 1, &id);
-    if (at == std::string::npos || at >= name.size() || name[at] != '-')
+    if (*at != '.' || !(at = ParseHex(at + 1, &id)) || *at != '-' || !(at = ParseHex(at + 1, &counter)))
         return false;
-    at = ParseHex(name, at + 1, &counter);
-    if (at == std::string::npos || name.compare(at, std::string::npos, kStagingEnd) != 0)
+    if (std::strcmp(at, kStagingEnd) != 0)
         return false;
     *processId = id;
     return true;

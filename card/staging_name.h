@@ -6,13 +6,16 @@
 // Plain string code, no Windows types.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+
+// Room for the longest suffix and its NUL.
+constexpr size_t kStagingSuffixSize = 32;
 
 // What a writer appends to its target's path: ".<process id>-<n>.partial".
-std::string StagingSuffix(uint32_t processId, uint32_t counter);
+void StagingSuffix(uint32_t processId, uint32_t counter, char (&suffix)[kStagingSuffixSize]);
 
 // True when `name` is a staging file name of the target named `target` (both
 // names without their folder, byte for byte as the file system spells them);
 // `processId` then holds the writer's process id.
-bool ParseStagingName(const std::string& name, const std::string& target, uint32_t* processId);
+bool ParseStagingName(const char* name, const char* target, uint32_t* processId);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct NameCase {
@@ -64,12 +66,15 @@ TEST(StagingName, TellsAWritersStagingFilesFromEveryOtherName) {
 TEST(StagingName, ReadsBackWhatAWriterNames) {
     const uint32_t ids[][2] = {{0, 0}, {0x4d2, 63}, {0xffffffff, 0xffffffff}};
     for (const auto& id : ids) {
-        std::string suffix = StagingSuffix(id[0], id[1]);
+        char suffix[kStagingSuffixSize];
+        StagingSuffix(id[0], id[1], suffix);
         uint32_t processId = 1;
-        EXPECT_TRUE(ParseStagingName("copy.exe" + suffix, "copy.exe", &processId)) << suffix;
+        EXPECT_TRUE(ParseStagingName(("copy.exe" + std::string(suffix)).c_str(), "copy.exe", &processId)) << suffix;
         EXPECT_EQ(processId, id[0]);
     }
-    EXPECT_EQ(StagingSuffix(0x1f, 0), ".1f-0.partial");
+    char suffix[kStagingSuffixSize];
+    StagingSuffix(0x1f, 0, suffix);
+    EXPECT_STREQ(suffix, ".1f-0.partial");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void RemoveStaleStagingFiles(const std::string& target) {
     while (dirent* entry = readdir(listing)) {
         std::string name = entry->d_name;
         uint32_t processId = 0;
-        if (!ParseStagingName(name, targetName, &processId))
+        if (!ParseStagingName(name.c_str(), targetName.c_str(), &processId))
             continue;
         if (processId != static_cast<uint32_t>(getpid()) && !IsRunning(static_cast<long>(processId)))
             unlink((slash == std::string::npos ? name : folder + name).c_str());
@@ -45,7 +45,9 @@ void RemoveStaleStagingFiles(const std::string& target) {
 int CreateStagingFile(const std::string& target, std::string* path) {
     static unsigned counter = 0;
     for (unsigned attempt = 0; attempt < kStagingAttempts; ++attempt) {
-        *path = target + StagingSuffix(static_cast<uint32_t>(getpid()), counter++);
+        char suffix[kStagingSuffixSize];
+        StagingSuffix(static_cast<uint32_t>(getpid()), counter++, suffix);
+        *path = target + suffix;
         int file = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (file >= 0 || errno != EEXIST)
             return file;
