@@ -54,12 +54,14 @@ function(cardling_host_personaliser out_var)
     ${PROJECT_SOURCE_DIR}/peimage/byte_sink.cpp
     ${PROJECT_SOURCE_DIR}/peimage/resource_directory.cpp
     ${PROJECT_SOURCE_DIR}/peimage/exe_rewriter.cpp
+    ${PROJECT_SOURCE_DIR}/peimage/message_text.cpp
+    ${PROJECT_SOURCE_DIR}/peimage/version_info.cpp
     ${PROJECT_SOURCE_DIR}/card/staging_name.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/personalise.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/file_system_posix.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/arguments_posix.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/command_line.cpp
-    ${PROJECT_SOURCE_DIR}/tools/personalise/windows_1252.cpp
+    ${PROJECT_SOURCE_DIR}/tools/personalise/utf8_text.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/safe_write_posix.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/main.cpp)
   if(NOT TARGET cardling_host_personalise)

@@ -114,12 +114,7 @@ std::u16string DecodeMessage(const uint8_t* data, size_t size) {
         size_t units = c >= 0x10000 ? 2 : 1;
         if (text.size() + units > kMaxMessageUnits)
             break;
-        if (units == 2) {
-            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            text += static_cast<char16_t>(c);
-        }
+        AppendUtf16(c, &text);
     }
     return text;
 }
@@ -132,15 +127,30 @@ bool FitsWindows1252(const std::u16string& text) {
     return true;
 }
 
+size_t ReadUtf16Character(const std::u16string& text, size_t at, char32_t* c) {
+    char32_t unit = text[at];
+    if (IsHighSurrogate(unit) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+        *c = 0x10000 + ((unit - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+        return 2;
+    }
+    *c = IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit;
+    return 1;
+}
+
+void AppendUtf16(char32_t c, std::u16string* text) {
+    if (c < 0x10000) {
+        *text += static_cast<char16_t>(c);
+        return;
+    }
+    *text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    *text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+}
+
 std::vector<uint8_t> Utf8OfText(const std::u16string& text) {
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-            c = kReplacement;
-        }
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        i += ReadUtf16Character(text, i, &c);
         AppendUtf8(c, &bytes);
     }
     return bytes;

@@ -35,6 +35,13 @@ char16_t Windows1252Character(uint8_t byte);
 // U+10FFFF, cut short).
 size_t ReadUtf8Character(const uint8_t* data, size_t size, size_t at, char32_t* c);
 
+// Reads the character of `text` at `at` into `c`, a surrogate pair as one;
+// returns the units it took. An unpaired surrogate reads as U+FFFD.
+size_t ReadUtf16Character(const std::u16string& text, size_t at, char32_t* c);
+
+// Appends `c` to `text`, as a surrogate pair beyond U+FFFF.
+void AppendUtf16(char32_t c, std::u16string* text);
+
 // `text` in UTF-8; an unpaired surrogate becomes U+FFFD.
 std::vector<uint8_t> Utf8OfText(const std::u16string& text);
 
