@@ -13,6 +13,7 @@ standard streams.
 import argparse
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -307,6 +308,18 @@ def check_greetings(tool, paths, work, wine):
                '%s: printed as UTF-8, got %r' % (label, printed.stdout))
 
 
+def check_console(tool, paths):
+    """On a console (Wine makes one for a terminal, here the pseudo-terminal
+    of script(1)) the text arrives as UTF-16 and is shown as it is, whatever
+    the console's code page; escape sequences of the terminal aside."""
+    command = ' '.join(shlex.quote(part) for part in tool + ['--print-message', paths['CYRILLIC']])
+    shown = subprocess.run(['script', '-qec', command, '/dev/null'], capture_output=True, timeout=120,
+                           stdin=subprocess.DEVNULL)
+    text = re.sub(rb'\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07', b'', shown.stdout).decode('utf-8', 'replace')
+    expect(shown.returncode == 0 and 'Рождеством' in text and 'Ёлка' in text,
+           'a console shows the greeting as written: %r' % text)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--card', required=True)
@@ -350,6 +363,8 @@ def main():
     for case in cases:
         run_case(tool, case, paths, work)
     check_greetings(tool, paths, work, args.wine)
+    if args.wine:
+        check_console(tool, paths)
 
     if not args.wine:
         # What --print-message prints comes back unchanged through --message-file.
