@@ -248,6 +248,8 @@ def host_cases(version, work):
              stdout=EVERY_CHARACTER.encode('utf-8') + b'\n'),
         Case('print a byte Windows-1252 leaves undefined', ['--print-message', 'UNDEFINED'], code=2,
              stderr=['line 1, column 3: byte 0x81 is undefined']),
+        Case('print UTF-8 that is not', ['--print-message', 'BADUTF8'], code=2,
+             stderr=['the greeting at line 1, column 1: byte 0xD0 is not UTF-8', '--encoding cp1252']),
         Case('print a UTF-8 greeting', ['--print-message', 'CYRILLIC'], stdout='С Рождеством!\nЁлка\n'.encode()),
         Case('print a UTF-8 greeting\'s stored bytes', ['--encoding', 'cp1252', '--print-message', 'CYRILLIC'],
              stdout=UTF8_MARK + 'С Рождеством!\r\nЁлка'.encode()),
@@ -360,6 +362,12 @@ def main():
     with open(paths['MSG'], 'wb') as f:
         f.write('С Рождеством!\nЁлка\n'.encode())
     subprocess.run(tool + [args.card, paths['CYRILLIC'], '--message-file', paths['MSG']], check=True)
+    # The same with a byte of it broken, as no writer stores it.
+    with open(paths['CYRILLIC'], 'rb') as f:
+        cyrillic = f.read()
+    paths['BADUTF8'] = os.path.join(work, 'bad-utf8.exe')
+    with open(paths['BADUTF8'], 'wb') as f:
+        f.write(cyrillic.replace(UTF8_MARK + 'С'.encode(), UTF8_MARK + b'\xd0A', 1))
     for case in cases:
         run_case(tool, case, paths, work)
     check_greetings(tool, paths, work, args.wine)
