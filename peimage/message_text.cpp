@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr uint8_t kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
 constexpr char16_t kReplacement = 0xFFFD;
 
 // 0x80 to 0x9F; 0 where Windows-1252 defines no character. Every other byte

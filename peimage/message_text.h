@@ -14,6 +14,9 @@
 // (a line break is two, a character outside the Basic Multilingual Plane two).
 constexpr size_t kMaxMessageUnits = 255;
 
+// The byte-order mark that begins a greeting stored as UTF-8.
+constexpr uint8_t kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+
 // True when stored greeting bytes begin with the UTF-8 mark.
 bool IsUtf8Message(const uint8_t* data, size_t size);
 

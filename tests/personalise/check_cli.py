@@ -168,6 +168,8 @@ def host_cases(version, work):
         Case('--message=TEXT', ['CARD', 'OUT', '--message=Noël = fête'], stored='Noël = fête'.encode('cp1252')),
         Case('every Windows-1252 character, UTF-8 file', ['CARD', 'OUT', '--message-file', 'MSG'],
              message_file=EVERY_CHARACTER.encode('utf-8'), stored=EVERY_CHARACTER.encode('cp1252')),
+        Case('a UTF-8 file with a byte-order mark', ['CARD', 'OUT', '--message-file', 'MSG'],
+             message_file=UTF8_MARK + 'Noël\r\n'.encode(), stored=b'No\xebl'),
         Case('every Windows-1252 character, argument', ['CARD', 'OUT', '--message', EVERY_CHARACTER],
              stored=EVERY_CHARACTER.encode('cp1252')),
         # Anything else is stored as UTF-8, but never for a card made before.

@@ -129,6 +129,11 @@ bool ReadNewMessage(const CommandLine& line, NewMessage* message, std::string* s
             return false;
         }
         text = WithoutFinalLineEnd(std::string(bytes.begin(), bytes.end()));
+        // Editors on Windows begin UTF-8 files with the byte-order mark; it
+        // marks the file, not the message. Bytes as they are keep it.
+        if (line.encoding == Encoding::kUtf8 &&
+            IsUtf8Message(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+            text.erase(0, sizeof kUtf8Mark);
     }
     text = WithLineBreaks(text, "\r\n");
     return line.encoding == Encoding::kUtf8 ? MessageFromUtf8(text, message, error)

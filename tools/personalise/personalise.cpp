@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr size_t kMarkSize = 3;
-
 const uint8_t* Bytes(const std::string& text) {
     return reinterpret_cast<const uint8_t*>(text.data());
 }
@@ -96,7 +94,7 @@ bool MessageFromUtf8(const std::string& text, NewMessage* message, std::string* 
 bool MessageFromStoredBytes(const std::string& bytes, NewMessage* message, std::string* error) {
     message->text.clear();
     if (IsUtf8Message(Bytes(bytes), bytes.size())) {
-        if (!Utf8ToUtf16(bytes.substr(kMarkSize), &message->text, error)) {
+        if (!Utf8ToUtf16(bytes.substr(sizeof kUtf8Mark), &message->text, error)) {
             *error += " (after the UTF-8 mark EF BB BF that begins the message)";
             return false;
         }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr size_t kMarkSize = 3;
 constexpr char kStoredHint[] = " (--encoding cp1252 gives the stored bytes)";
 
 const uint8_t* Bytes(const std::string& text) {
@@ -102,7 +101,7 @@ std::string FirstCharacterBeyondWindows1252(const std::u16string& text) {
 bool CheckStoredText(const std::string& stored, std::string* error) {
     if (IsUtf8Message(Bytes(stored), stored.size())) {
         std::u16string text;
-        if (ReadUtf8(stored, kMarkSize, &text, error))
+        if (ReadUtf8(stored, sizeof kUtf8Mark, &text, error))
             return true;
         *error += kStoredHint;
         return false;
