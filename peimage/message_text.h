@@ -25,7 +25,8 @@ bool IsUtf8Message(const uint8_t* data, size_t size);
 // bytes Windows-1252 leaves undefined read as U+FFFD.
 std::u16string DecodeMessage(const uint8_t* data, size_t size);
 
-// True when every character of `text` has a Windows-1252 byte.
+// True when every character of `text`, or the character `c`, has a
+// Windows-1252 byte.
 bool FitsWindows1252(const std::u16string& text);
 bool HasWindows1252Byte(char32_t c);
 
