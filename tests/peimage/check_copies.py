@@ -308,16 +308,17 @@ def check_staging(build, command, fixture, work):
     os.remove(others)
     # A staging file whose writer is gone is removed by the next write; a
     # copy of one, named like it, is somebody's file and stays.
-    stale = output + '.7ffffff0-0.partial'
-    copied = stale + ' copy'
-    for path in (stale, copied):
-        with open(path, 'wb') as f:
-            f.write(b'left behind')
-    result = run(command + [fixture, output, '--message', 'Hi'])
-    expect(result.returncode == 0 and not os.path.exists(stale),
-           build + ' personaliser: a stale staging file is removed')
-    expect(os.path.exists(copied), build + ' personaliser: a file named like a staging file is left alone')
-    os.remove(copied)
+    for target in (output, os.path.join(work, 'Открытка €.exe')):
+        stale = target + '.7ffffff0-0.partial'
+        copied = stale + ' copy'
+        for path in (stale, copied):
+            with open(path, 'wb') as f:
+                f.write(b'left behind')
+        result = run(command + [fixture, target, '--message', 'Hi'])
+        label = '%s personaliser, %s' % (build, os.path.basename(target))
+        expect(result.returncode == 0 and not os.path.exists(stale), label + ': a stale staging file is removed')
+        expect(os.path.exists(copied), label + ': a file named like a staging file is left alone')
+        os.remove(copied)
     if build != 'linux':
         return
     pointed = os.path.join(work, 'pointed-to.txt')
