@@ -1,0 +1,62 @@
+#include "stage/line_breaks.h"
+
+namespace {
+
+bool IsHighSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Characters that are each a word of their own: CJK punctuation, kana,
+// ideographs, Hangul syllables, full-width forms, and the ideographs beyond
+// the Basic Multilingual Plane.
+bool IsIdeographic(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+bool IsIn(char32_t c, const wchar_t* set) {
+    for (; *set; set++) {
+        if (c == *set) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Closing punctuation, the prolonged sound mark and small kana stay with the
+// character before them; opening brackets stay with the one after.
+constexpr wchar_t kNoBreakBefore[] = L"、。，．・：；！？）］｝」』】〕〉》ー々ゝゞヽヾ"
+                                     L"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ｣､｡";
+constexpr wchar_t kNoBreakAfter[] = L"（［｛「『【〔〈《｢";
+
+char32_t CodePointBefore(const wchar_t* text, size_t at) {
+    if (at >= 2 && IsLowSurrogate(text[at - 1]) && IsHighSurrogate(text[at - 2])) {
+        return 0x10000 + ((char32_t(text[at - 2]) - 0xD800) << 10) + (text[at - 1] - 0xDC00);
+    }
+    return text[at - 1];
+}
+
+char32_t CodePointAt(const wchar_t* text, size_t length, size_t at) {
+    if (at + 1 < length && IsHighSurrogate(text[at]) && IsLowSurrogate(text[at + 1])) {
+        return 0x10000 + ((char32_t(text[at]) - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+    }
+    return text[at];
+}
+
+}  // namespace
+
+bool IsIdeographicBreak(const wchar_t* text, size_t length, size_t at) {
+    if (at == 0 || at >= length || IsLowSurrogate(text[at])) {
+        return false;
+    }
+    char32_t before = CodePointBefore(text, at);
+    char32_t after = CodePointAt(text, length, at);
+    if (!IsIdeographic(before) && !IsIdeographic(after)) {
+        return false;
+    }
+    return !IsIn(after, kNoBreakBefore) && !IsIn(before, kNoBreakAfter);
+}

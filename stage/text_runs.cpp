@@ -1,0 +1,128 @@
+#include "stage/text_runs.h"
+
+#include "stage/fallback_fonts.h"
+
+namespace {
+
+bool StartsSurrogatePair(const wchar_t* text, int length, int at) {
+    return at + 1 < length && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
+           text[at + 1] <= 0xDFFF;
+}
+
+// The glyphs of `text` in `font`, 0xFFFF where it has none.
+std::vector<WORD> GlyphsOf(HDC hdc, HFONT font, const wchar_t* text, int length) {
+    std::vector<WORD> glyphs(size_t(length), 0xFFFF);
+    HGDIOBJ old = SelectObject(hdc, font);
+    GetGlyphIndicesW(hdc, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(hdc, old);
+    return glyphs;
+}
+
+}  // namespace
+
+TextRuns::TextRuns(HDC hdc, HFONT primary, FallbackFonts* fallbacks, const wchar_t* text, int length)
+    : hdc(hdc), text(text) {
+    AddMetrics(primary);
+    if (length <= 0) {
+        return;
+    }
+    std::vector<WORD> primaryGlyphs = GlyphsOf(hdc, primary, text, length);
+    // The glyphs of the current fallback run's font over the whole text,
+    // looked up once per run rather than per character.
+    HFONT glyphsFont = nullptr;
+    std::vector<WORD> glyphs;
+    for (int i = 0; i < length;) {
+        if (StartsSurrogatePair(text, length, i)) {
+            HFONT font = HasGlyph(hdc, primary, text + i, 2) ? primary : fallbacks->FontFor(hdc, primary, text + i, 2);
+            WORD glyph = font ? SupplementaryGlyph(hdc, font, text + i) : 0;
+            runs.push_back({i, 2, font ? font : primary, glyph});
+            i += 2;
+            continue;
+        }
+        wchar_t c = text[i];
+        bool inPrimary = primaryGlyphs[size_t(i)] != 0xFFFF || c < L' ';
+        TextRun* last = runs.empty() || runs.back().glyph ? nullptr : &runs.back();
+        if (last && last->font != primary) {
+            if (glyphsFont != last->font) {
+                glyphs = GlyphsOf(hdc, last->font, text, length);
+                glyphsFont = last->font;
+            }
+            bool backToPrimary = inPrimary && IsCharAlphaW(c);
+            if (glyphs[size_t(i)] != 0xFFFF && !backToPrimary) {
+                last->length++;
+                i++;
+                continue;
+            }
+        }
+        HFONT font = primary;
+        if (!inPrimary) {
+            HFONT fallback = fallbacks->FontFor(hdc, primary, text + i, 1);
+            font = fallback ? fallback : primary;
+        }
+        if (last && last->font == font) {
+            last->length++;
+        } else {
+            runs.push_back({i, 1, font, 0});
+        }
+        i++;
+    }
+    for (const TextRun& run : runs) {
+        AddMetrics(run.font);
+    }
+}
+
+void TextRuns::AddMetrics(HFONT font) {
+    for (HFONT known : measured) {
+        if (known == font) {
+            return;
+        }
+    }
+    measured.push_back(font);
+    HGDIOBJ old = SelectObject(hdc, font);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(hdc, &metrics);
+    SelectObject(hdc, old);
+    ascent = metrics.tmAscent > ascent ? metrics.tmAscent : ascent;
+    descent = metrics.tmDescent > descent ? metrics.tmDescent : descent;
+}
+
+int TextRuns::RunWidth(const TextRun& run, int length) const {
+    HGDIOBJ old = SelectObject(hdc, run.font);
+    SIZE size = {};
+    if (run.glyph) {
+        GetTextExtentPointI(hdc, const_cast<WORD*>(&run.glyph), 1, &size);
+    } else {
+        GetTextExtentPoint32W(hdc, text + run.start, length, &size);
+    }
+    SelectObject(hdc, old);
+    return size.cx;
+}
+
+int TextRuns::Width(int end) const {
+    int width = 0;
+    for (const TextRun& run : runs) {
+        if (run.start >= end) {
+            break;
+        }
+        int length = end - run.start < run.length ? end - run.start : run.length;
+        width += RunWidth(run, length);
+    }
+    return width;
+}
+
+void TextRuns::Draw(int x, int baseline, int end) const {
+    for (const TextRun& run : runs) {
+        if (run.start >= end) {
+            break;
+        }
+        int length = end - run.start < run.length ? end - run.start : run.length;
+        HGDIOBJ old = SelectObject(hdc, run.font);
+        if (run.glyph) {
+            ExtTextOutW(hdc, x, baseline, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(&run.glyph), 1, nullptr);
+        } else {
+            ExtTextOutW(hdc, x, baseline, 0, nullptr, text + run.start, UINT(length), nullptr);
+        }
+        SelectObject(hdc, old);
+        x += RunWidth(run, length);
+    }
+}
