@@ -34,6 +34,7 @@ public:
     // Draws the first `end` units from x with their baseline at `baseline`
     // (the DC's text alignment is TA_BASELINE).
     void Draw(int x, int baseline, int end) const;
+    const std::vector<TextRun>& Runs() const { return runs; }
 
 private:
     int RunWidth(const TextRun& run, int length) const;

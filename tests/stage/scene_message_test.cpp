@@ -105,7 +105,7 @@ TEST(ReadMessageResource, NoResourceGivesAnEmptyMessage) {
 }
 
 // Bytes without the UTF-8 mark are Windows-1252 whatever the system's code
-// page is; the rig runs this test under 1252 and under 1251.
+// page is (stage_tag_scripts_test reads the card's own under 1251).
 TEST(ReadMessageResource, LengthNulAndEncodingRules) {
     std::string withNulAt10 = std::string(300, 'b');
     withNulAt10[10] = '\0';
@@ -131,16 +131,6 @@ TEST(ReadMessageResource, LengthNulAndEncodingRules) {
         ReadMessageResource(module.instance(), text);
         EXPECT_EQ(std::wstring(text), c.expected) << c.name;
     }
-}
-
-// The rig starts this program again in another locale to show that the
-// greeting does not follow the system's code page; make sure it took.
-TEST(ReadMessageResource, RunsUnderTheCodePageTheRigAskedFor) {
-    const char* wanted = getenv("CARDLING_EXPECT_ACP");
-    if (!wanted) {
-        GTEST_SKIP() << "started without a code page to check";
-    }
-    EXPECT_EQ(GetACP(), UINT(atoi(wanted)));
 }
 
 TEST(ParseCharacterSetName, TheLastDirectoryOfThePath) {
