@@ -50,7 +50,9 @@ char32_t CodePointAt(const wchar_t* text, size_t length, size_t at) {
 }  // namespace
 
 bool IsIdeographicBreak(const wchar_t* text, size_t length, size_t at) {
-    if (at == 0 || at >= length || IsLowSurrogate(text[at])) {
+    // The halves of a surrogate pair are no ideographs, so no break falls
+    // between them.
+    if (at == 0 || at >= length) {
         return false;
     }
     char32_t before = CodePointBefore(text, at);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "stage/line_breaks.h"
 #include "stage/message_layout.h"
 #include "stage/message_scene.h"
 #include "stage/text_runs.h"
@@ -188,8 +189,40 @@ TEST(TagScripts, TextWithoutSpacesBreaksBetweenIdeographsAtEverySize) {
     EXPECT_TRUE(latin.smallestSize);
 }
 
+// Places between characters where a line may break without a space.
+TEST(TagScripts, BreaksBetweenIdeographs) {
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        size_t at;
+        bool breaks;
+    } cases[] = {
+        {"between two ideographs", L"\u5723\u8BDE", 1, true},
+        {"between kana", L"\u3088\u3044", 1, true},
+        {"from Latin to an ideograph", L"a\u5723", 1, true},
+        {"from an ideograph to Latin", L"\u5723a", 1, true},
+        {"inside a Latin word", L"ab", 1, false},
+        {"before a full stop", L"\u3059\u3002", 1, false},
+        {"before a full-width exclamation mark", L"\u30B9\uFF01", 1, false},
+        {"before the prolonged sound mark", L"\u30E1\u30FC", 1, false},
+        {"before a small kana", L"\u30AF\u30C3", 1, false},
+        {"after an opening bracket", L"\u300C\u5723", 1, false},
+        {"after a closing bracket", L"\u300D\u5723", 1, true},
+        {"between ideographs beyond the first plane", L"\U00020000\U00020001", 2, true},
+        {"inside a surrogate pair", L"\U00020000\U00020001", 1, false},
+        {"inside the last surrogate pair", L"\U00020000\U00020001", 3, false},
+        {"at the start", L"\u5723\u8BDE", 0, false},
+        {"at the end", L"\u5723\u8BDE", 2, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsIdeographicBreak(c.text, wcslen(c.text), c.at), c.breaks) << c.name;
+    }
+}
+
+// Two Hebrew words read right to left as one: the first word at the right,
+// each word's letters from right to left; not word by word from the left.
 TEST(TagScripts, HebrewReadsRightToLeft) {
-    const std::wstring hebrew = L"\u05D0\u05D1\u05D2";  // alef, bet, gimel
+    const std::wstring hebrew = L"\u05D0\u05D1 \u05D2\u05D3";  // alef bet, gimel dalet
     MessageFont holder;
     FitMessageFont(&holder, hebrew.c_str(), kTagWidth, kTagHeight, 1);
     Canvas drawn(kCanvasWidth, kCanvasHeight);
@@ -198,25 +231,32 @@ TEST(TagScripts, HebrewReadsRightToLeft) {
 
     std::vector<TextRun> runs;
     FontsOf(drawn.dc, &holder, hebrew, &runs);
-    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_FALSE(runs.empty());
+    HFONT font = runs[0].font;
     TextRuns cut(drawn.dc, holder.font, &holder.fallbacks, hebrew.c_str(), int(hebrew.size()));
     int baseline = kBox.top + cut.Ascent();
-    HGDIOBJ old = SelectObject(drawn.dc, runs[0].font);
-    WORD logical[3] = {};
-    GetGlyphIndicesW(drawn.dc, hebrew.c_str(), 3, logical, GGI_MARK_NONEXISTING_GLYPHS);
+    HGDIOBJ old = SelectObject(drawn.dc, font);
+    WORD g[5] = {};
+    GetGlyphIndicesW(drawn.dc, hebrew.c_str(), 5, g, GGI_MARK_NONEXISTING_GLYPHS);
     SelectObject(drawn.dc, old);
-    WORD rightToLeft[3] = {logical[2], logical[1], logical[0]};
-
-    for (const WORD* order : {rightToLeft, logical}) {
+    struct Order {
+        const char* name;
+        WORD glyphs[5];
+        bool expected;
+    } orders[] = {
+        {"dalet gimel, bet alef", {g[4], g[3], g[2], g[1], g[0]}, true},
+        {"alef bet, gimel dalet", {g[0], g[1], g[2], g[3], g[4]}, false},
+        {"word by word: bet alef, dalet gimel", {g[1], g[0], g[2], g[4], g[3]}, false},
+    };
+    for (const Order& order : orders) {
         Canvas expected(kCanvasWidth, kCanvasHeight);
-        SelectObject(expected.dc, runs[0].font);
+        HGDIOBJ previous = SelectObject(expected.dc, font);
         SetBkMode(expected.dc, TRANSPARENT);
         SetTextAlign(expected.dc, TA_BASELINE);
-        ExtTextOutW(expected.dc, kBox.left, baseline, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(order), 3,
-                    nullptr);
-        SelectObject(expected.dc, GetStockObject(SYSTEM_FONT));
-        EXPECT_EQ(drawn.SameAs(expected), order == rightToLeft)
-            << (order == rightToLeft ? "gimel, bet, alef" : "alef, bet, gimel");
+        ExtTextOutW(expected.dc, kBox.left, baseline, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(order.glyphs),
+                    5, nullptr);
+        SelectObject(expected.dc, previous);
+        EXPECT_EQ(drawn.SameAs(expected), order.expected) << order.name;
     }
 }
 
@@ -243,12 +283,12 @@ TEST(TagScripts, ArabicLettersAreJoined) {
     WORD reversed[3] = {isolated[2], isolated[1], isolated[0]};
     for (const WORD* order : {isolated, reversed}) {
         Canvas alone(kCanvasWidth, kCanvasHeight);
-        SelectObject(alone.dc, runs[0].font);
+        HGDIOBJ previous = SelectObject(alone.dc, runs[0].font);
         SetBkMode(alone.dc, TRANSPARENT);
         SetTextAlign(alone.dc, TA_BASELINE);
         ExtTextOutW(alone.dc, kBox.left, kBox.top + cut.Ascent(), ETO_GLYPH_INDEX, nullptr,
                     reinterpret_cast<LPCWSTR>(order), 3, nullptr);
-        SelectObject(alone.dc, GetStockObject(SYSTEM_FONT));
+        SelectObject(alone.dc, previous);
         EXPECT_FALSE(drawn.SameAs(alone));
     }
 }
