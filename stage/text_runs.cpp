@@ -18,6 +18,22 @@ std::vector<WORD> GlyphsOf(HDC hdc, HFONT font, const wchar_t* text, int length)
     return glyphs;
 }
 
+// True when the first character with a writing direction of its own is
+// written right to left.
+bool StartsRightToLeft(const wchar_t* text, int length) {
+    std::vector<WORD> types(size_t(length), 0);
+    GetStringTypeW(CT_CTYPE2, text, length, types.data());
+    for (WORD type : types) {
+        if (type == C2_LEFTTORIGHT) {
+            return false;
+        }
+        if (type == C2_RIGHTTOLEFT) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TextRuns::TextRuns(HDC hdc, HFONT primary, FallbackFonts* fallbacks, const wchar_t* text, int length)
@@ -26,6 +42,7 @@ TextRuns::TextRuns(HDC hdc, HFONT primary, FallbackFonts* fallbacks, const wchar
     if (length <= 0) {
         return;
     }
+    rightToLeft = StartsRightToLeft(text, length);
     std::vector<WORD> primaryGlyphs = GlyphsOf(hdc, primary, text, length);
     // The glyphs of the current fallback run's font over the whole text,
     // looked up once per run rather than per character.
@@ -111,16 +128,19 @@ int TextRuns::Width(int end) const {
 }
 
 void TextRuns::Draw(int x, int baseline, int end) const {
-    for (const TextRun& run : runs) {
-        if (run.start >= end) {
-            break;
-        }
+    int shown = 0;
+    while (shown < int(runs.size()) && runs[size_t(shown)].start < end) {
+        shown++;
+    }
+    UINT reading = rightToLeft ? ETO_RTLREADING : 0;
+    for (int i = 0; i < shown; i++) {
+        const TextRun& run = runs[size_t(rightToLeft ? shown - 1 - i : i)];
         int length = end - run.start < run.length ? end - run.start : run.length;
         HGDIOBJ old = SelectObject(hdc, run.font);
         if (run.glyph) {
             ExtTextOutW(hdc, x, baseline, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(&run.glyph), 1, nullptr);
         } else {
-            ExtTextOutW(hdc, x, baseline, 0, nullptr, text + run.start, UINT(length), nullptr);
+            ExtTextOutW(hdc, x, baseline, reading, nullptr, text + run.start, UINT(length), nullptr);
         }
         SelectObject(hdc, old);
         x += RunWidth(run, length);

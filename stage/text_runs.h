@@ -1,7 +1,10 @@
 // One line of the greeting cut into runs of one font each: the tag's own
 // font where it has the glyphs, a fallback font for the rest. Each run is
 // measured and drawn by itself, so the system lays out right-to-left text
-// and joins Arabic letters within it.
+// and joins Arabic letters within it. A line whose first letter is written
+// right to left (Hebrew, Arabic) reads right to left: its runs go from the
+// right, and each is laid out with right-to-left reading, so that its
+// closing punctuation ends up at its left.
 #pragma once
 
 #include <windows.h>
@@ -32,7 +35,7 @@ public:
     int Ascent() const { return ascent; }
     int LineHeight() const { return ascent + descent; }
     // Draws the first `end` units from x with their baseline at `baseline`
-    // (the DC's text alignment is TA_BASELINE).
+    // (the DC's text alignment is TA_BASELINE), starting at the left end.
     void Draw(int x, int baseline, int end) const;
     const std::vector<TextRun>& Runs() const { return runs; }
 
@@ -43,6 +46,7 @@ private:
     HDC hdc;
     const wchar_t* text;
     std::vector<TextRun> runs;
+    bool rightToLeft = false;  // the first letter is written right to left
     int ascent = 0;
     int descent = 0;
     std::vector<HFONT> measured;  // fonts whose metrics are in ascent and descent

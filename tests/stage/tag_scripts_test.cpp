@@ -219,10 +219,13 @@ TEST(TagScripts, BreaksBetweenIdeographs) {
     }
 }
 
-// Two Hebrew words read right to left as one: the first word at the right,
-// each word's letters from right to left; not word by word from the left.
+// Two Hebrew words and an exclamation mark read right to left as one: the
+// first word at the right, each word's letters from right to left, the mark
+// at the left end; not word by word from the left, nor with the mark last.
+// The expectations are the letters in the order they are seen, drawn as they
+// stand.
 TEST(TagScripts, HebrewReadsRightToLeft) {
-    const std::wstring hebrew = L"\u05D0\u05D1 \u05D2\u05D3";  // alef bet, gimel dalet
+    const std::wstring hebrew = L"\u05D0\u05D1 \u05D2\u05D3!";  // alef bet, gimel dalet!
     MessageFont holder;
     FitMessageFont(&holder, hebrew.c_str(), kTagWidth, kTagHeight, 1);
     Canvas drawn(kCanvasWidth, kCanvasHeight);
@@ -231,30 +234,25 @@ TEST(TagScripts, HebrewReadsRightToLeft) {
 
     std::vector<TextRun> runs;
     FontsOf(drawn.dc, &holder, hebrew, &runs);
-    ASSERT_FALSE(runs.empty());
-    HFONT font = runs[0].font;
+    ASSERT_EQ(runs.size(), 1u);
     TextRuns cut(drawn.dc, holder.font, &holder.fallbacks, hebrew.c_str(), int(hebrew.size()));
-    int baseline = kBox.top + cut.Ascent();
-    HGDIOBJ old = SelectObject(drawn.dc, font);
-    WORD g[5] = {};
-    GetGlyphIndicesW(drawn.dc, hebrew.c_str(), 5, g, GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(drawn.dc, old);
     struct Order {
         const char* name;
-        WORD glyphs[5];
+        const wchar_t* seen;
         bool expected;
     } orders[] = {
-        {"dalet gimel, bet alef", {g[4], g[3], g[2], g[1], g[0]}, true},
-        {"alef bet, gimel dalet", {g[0], g[1], g[2], g[3], g[4]}, false},
-        {"word by word: bet alef, dalet gimel", {g[1], g[0], g[2], g[4], g[3]}, false},
+        {"!dalet gimel, bet alef", L"!\u05D3\u05D2 \u05D1\u05D0", true},
+        {"dalet gimel, bet alef!", L"\u05D3\u05D2 \u05D1\u05D0!", false},
+        {"alef bet, gimel dalet!", L"\u05D0\u05D1 \u05D2\u05D3!", false},
+        {"word by word: bet alef, dalet gimel!", L"\u05D1\u05D0 \u05D3\u05D2!", false},
     };
     for (const Order& order : orders) {
         Canvas expected(kCanvasWidth, kCanvasHeight);
-        HGDIOBJ previous = SelectObject(expected.dc, font);
+        HGDIOBJ previous = SelectObject(expected.dc, runs[0].font);
         SetBkMode(expected.dc, TRANSPARENT);
         SetTextAlign(expected.dc, TA_BASELINE);
-        ExtTextOutW(expected.dc, kBox.left, baseline, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(order.glyphs),
-                    5, nullptr);
+        ExtTextOutW(expected.dc, kBox.left, kBox.top + cut.Ascent(), ETO_IGNORELANGUAGE, nullptr, order.seen,
+                    UINT(wcslen(order.seen)), nullptr);
         SelectObject(expected.dc, previous);
         EXPECT_EQ(drawn.SameAs(expected), order.expected) << order.name;
     }
