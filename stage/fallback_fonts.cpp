@@ -87,6 +87,7 @@ void FallbackFonts::Forget() {
     }
     delete[] fonts;
     fonts = nullptr;
+    found.clear();
 }
 
 HFONT FallbackFonts::FontFor(HDC hdc, HFONT primary, const wchar_t* text, int units) {
@@ -98,6 +99,12 @@ HFONT FallbackFonts::FontFor(HDC hdc, HFONT primary, const wchar_t* text, int un
     if (!fonts) {
         fonts = new HFONT[kFaceCount]();
     }
+    char32_t character = units == 2 ? 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00) : text[0];
+    auto known = found.find(character);
+    if (known != found.end()) {
+        return known->second;
+    }
+    HFONT& font = found[character];
     for (int i = 0; i < kFaceCount; i++) {
         if (!fonts[i]) {
             LOGFONTW logFont = {};
@@ -107,8 +114,9 @@ HFONT FallbackFonts::FontFor(HDC hdc, HFONT primary, const wchar_t* text, int un
             fonts[i] = CreateFontIndirectW(&logFont);
         }
         if (fonts[i] && HasGlyph(hdc, fonts[i], text, units)) {
-            return fonts[i];
+            font = fonts[i];
+            break;
         }
     }
-    return nullptr;
+    return font;
 }

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <unordered_map>
+
 class FallbackFonts {
 public:
     FallbackFonts() = default;
@@ -17,14 +19,16 @@ public:
     // The first face of the list with a glyph for the character at `text`
     // (`units` 1, or 2 for a surrogate pair), made at the height of
     // `primary`; null when no face has one. Fonts are made on first need and
-    // kept until the primary font's height changes.
+    // kept, with the answer for each character, until the primary font's
+    // height changes.
     HFONT FontFor(HDC hdc, HFONT primary, const wchar_t* text, int units);
 
 private:
     void Forget();
 
     LONG height = 0;
-    HFONT* fonts = nullptr;  // one per face of the list; owned
+    HFONT* fonts = nullptr;                     // one per face of the list; owned
+    std::unordered_map<char32_t, HFONT> found;  // by character, null for none
 };
 
 // True when `font` has a glyph for the character at `text` (`units` 1, or 2

@@ -44,10 +44,18 @@ TextRuns::TextRuns(HDC hdc, HFONT primary, FallbackFonts* fallbacks, const wchar
     }
     rightToLeft = StartsRightToLeft(text, length);
     std::vector<WORD> primaryGlyphs = GlyphsOf(hdc, primary, text, length);
-    // The glyphs of the current fallback run's font over the whole text,
-    // looked up once per run rather than per character.
-    HFONT glyphsFont = nullptr;
-    std::vector<WORD> glyphs;
+    // The glyphs of each fallback font over the whole text, looked up once
+    // per font rather than per character.
+    std::vector<std::pair<HFONT, std::vector<WORD>>> fallbackGlyphs;
+    auto glyphsOf = [&](HFONT font) -> const std::vector<WORD>& {
+        for (const auto& known : fallbackGlyphs) {
+            if (known.first == font) {
+                return known.second;
+            }
+        }
+        fallbackGlyphs.emplace_back(font, GlyphsOf(hdc, font, text, length));
+        return fallbackGlyphs.back().second;
+    };
     for (int i = 0; i < length;) {
         if (StartsSurrogatePair(text, length, i)) {
             HFONT font = HasGlyph(hdc, primary, text + i, 2) ? primary : fallbacks->FontFor(hdc, primary, text + i, 2);
@@ -60,12 +68,8 @@ TextRuns::TextRuns(HDC hdc, HFONT primary, FallbackFonts* fallbacks, const wchar
         bool inPrimary = primaryGlyphs[size_t(i)] != 0xFFFF || c < L' ';
         TextRun* last = runs.empty() || runs.back().glyph ? nullptr : &runs.back();
         if (last && last->font != primary) {
-            if (glyphsFont != last->font) {
-                glyphs = GlyphsOf(hdc, last->font, text, length);
-                glyphsFont = last->font;
-            }
             bool backToPrimary = inPrimary && IsCharAlphaW(c);
-            if (glyphs[size_t(i)] != 0xFFFF && !backToPrimary) {
+            if (glyphsOf(last->font)[size_t(i)] != 0xFFFF && !backToPrimary) {
                 last->length++;
                 i++;
                 continue;
@@ -85,6 +89,7 @@ TextRuns::TextRuns(HDC hdc, HFONT primary, FallbackFonts* fallbacks, const wchar
     }
     for (const TextRun& run : runs) {
         AddMetrics(run.font);
+        runWidths.push_back(RunWidth(run, run.length));
     }
 }
 
@@ -117,12 +122,9 @@ int TextRuns::RunWidth(const TextRun& run, int length) const {
 
 int TextRuns::Width(int end) const {
     int width = 0;
-    for (const TextRun& run : runs) {
-        if (run.start >= end) {
-            break;
-        }
-        int length = end - run.start < run.length ? end - run.start : run.length;
-        width += RunWidth(run, length);
+    for (size_t i = 0; i < runs.size() && runs[i].start < end; i++) {
+        const TextRun& run = runs[i];
+        width += end - run.start < run.length ? RunWidth(run, end - run.start) : runWidths[i];
     }
     return width;
 }
@@ -134,7 +136,8 @@ void TextRuns::Draw(int x, int baseline, int end) const {
     }
     UINT reading = rightToLeft ? ETO_RTLREADING : 0;
     for (int i = 0; i < shown; i++) {
-        const TextRun& run = runs[size_t(rightToLeft ? shown - 1 - i : i)];
+        size_t index = size_t(rightToLeft ? shown - 1 - i : i);
+        const TextRun& run = runs[index];
         int length = end - run.start < run.length ? end - run.start : run.length;
         HGDIOBJ old = SelectObject(hdc, run.font);
         if (run.glyph) {
@@ -143,6 +146,6 @@ void TextRuns::Draw(int x, int baseline, int end) const {
             ExtTextOutW(hdc, x, baseline, reading, nullptr, text + run.start, UINT(length), nullptr);
         }
         SelectObject(hdc, old);
-        x += RunWidth(run, length);
+        x += length == run.length ? runWidths[index] : RunWidth(run, length);
     }
 }

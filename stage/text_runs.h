@@ -46,7 +46,8 @@ private:
     HDC hdc;
     const wchar_t* text;
     std::vector<TextRun> runs;
-    bool rightToLeft = false;  // the first letter is written right to left
+    std::vector<int> runWidths;  // of each whole run
+    bool rightToLeft = false;    // the first letter is written right to left
     int ascent = 0;
     int descent = 0;
     std::vector<HFONT> measured;  // fonts whose metrics are in ascent and descent
