@@ -98,6 +98,38 @@ std::wstring Repeated(const std::wstring& piece, size_t units) {
     return text;
 }
 
+// Fits and draws `text` on the tag's box in `canvas`, as the card does.
+bool DrawTag(MessageFont* holder, const std::wstring& text, Canvas* canvas) {
+    FitMessageFont(holder, text.c_str(), kTagWidth, kTagHeight, 1);
+    RECT box = kBox;
+    return DrawWrappedText(holder, text.c_str(), RGB(0, 0, 0), canvas->dc, &box, TRUE) != FALSE;
+}
+
+// The font of a line the layout draws as one run, and its baseline in the
+// box; a null font when the line takes more runs.
+struct OneRun {
+    HFONT font;
+    int baseline;
+};
+
+OneRun OneRunOf(HDC dc, MessageFont* holder, const std::wstring& text) {
+    TextRuns cut(dc, holder->font, &holder->fallbacks, text.c_str(), int(text.size()));
+    HFONT font = cut.Runs().size() == 1 ? cut.Runs()[0].font : nullptr;
+    return {font, kBox.top + cut.Ascent()};
+}
+
+// `text` on the box's first line in `font`, its characters as they stand:
+// neither reordered nor joined.
+bool LooksLike(const Canvas& drawn, const OneRun& run, const wchar_t* text) {
+    Canvas expected(kCanvasWidth, kCanvasHeight);
+    HGDIOBJ previous = SelectObject(expected.dc, run.font);
+    SetBkMode(expected.dc, TRANSPARENT);
+    SetTextAlign(expected.dc, TA_BASELINE);
+    ExtTextOutW(expected.dc, kBox.left, run.baseline, ETO_IGNORELANGUAGE, nullptr, text, UINT(wcslen(text)), nullptr);
+    SelectObject(expected.dc, previous);
+    return drawn.SameAs(expected);
+}
+
 struct Greeting {
     const char* name;
     std::wstring text;
@@ -133,10 +165,8 @@ TEST(TagScripts, EveryCharacterHasItsGlyphAndTheLinesStayInTheBox) {
         SCOPED_TRACE(greeting.name);
         const std::wstring& text = greeting.text;
         MessageFont holder;
-        FitMessageFont(&holder, text.c_str(), kTagWidth, kTagHeight, 1);
         Canvas canvas(kCanvasWidth, kCanvasHeight);
-        RECT box = kBox;
-        EXPECT_TRUE(DrawWrappedText(&holder, text.c_str(), RGB(0, 0, 0), canvas.dc, &box, TRUE));
+        EXPECT_TRUE(DrawTag(&holder, text, &canvas));
 
         RECT ink = canvas.Ink();
         ASSERT_FALSE(IsRectEmpty(&ink));
@@ -227,15 +257,10 @@ TEST(TagScripts, BreaksBetweenIdeographs) {
 TEST(TagScripts, HebrewReadsRightToLeft) {
     const std::wstring hebrew = L"\u05D0\u05D1 \u05D2\u05D3!";  // alef bet, gimel dalet!
     MessageFont holder;
-    FitMessageFont(&holder, hebrew.c_str(), kTagWidth, kTagHeight, 1);
     Canvas drawn(kCanvasWidth, kCanvasHeight);
-    RECT box = kBox;
-    ASSERT_TRUE(DrawWrappedText(&holder, hebrew.c_str(), RGB(0, 0, 0), drawn.dc, &box, TRUE));
-
-    std::vector<TextRun> runs;
-    FontsOf(drawn.dc, &holder, hebrew, &runs);
-    ASSERT_EQ(runs.size(), 1u);
-    TextRuns cut(drawn.dc, holder.font, &holder.fallbacks, hebrew.c_str(), int(hebrew.size()));
+    ASSERT_TRUE(DrawTag(&holder, hebrew, &drawn));
+    OneRun run = OneRunOf(drawn.dc, &holder, hebrew);
+    ASSERT_NE(run.font, nullptr);
     struct Order {
         const char* name;
         const wchar_t* seen;
@@ -247,14 +272,7 @@ TEST(TagScripts, HebrewReadsRightToLeft) {
         {"word by word: bet alef, dalet gimel!", L"\u05D1\u05D0 \u05D3\u05D2!", false},
     };
     for (const Order& order : orders) {
-        Canvas expected(kCanvasWidth, kCanvasHeight);
-        HGDIOBJ previous = SelectObject(expected.dc, runs[0].font);
-        SetBkMode(expected.dc, TRANSPARENT);
-        SetTextAlign(expected.dc, TA_BASELINE);
-        ExtTextOutW(expected.dc, kBox.left, kBox.top + cut.Ascent(), ETO_IGNORELANGUAGE, nullptr, order.seen,
-                    UINT(wcslen(order.seen)), nullptr);
-        SelectObject(expected.dc, previous);
-        EXPECT_EQ(drawn.SameAs(expected), order.expected) << order.name;
+        EXPECT_EQ(LooksLike(drawn, run, order.seen), order.expected) << order.name;
     }
 }
 
@@ -263,32 +281,14 @@ TEST(TagScripts, HebrewReadsRightToLeft) {
 TEST(TagScripts, ArabicLettersAreJoined) {
     const std::wstring arabic = L"\u0639\u064A\u062F";  // eid
     MessageFont holder;
-    FitMessageFont(&holder, arabic.c_str(), kTagWidth, kTagHeight, 1);
     Canvas drawn(kCanvasWidth, kCanvasHeight);
-    RECT box = kBox;
-    ASSERT_TRUE(DrawWrappedText(&holder, arabic.c_str(), RGB(0, 0, 0), drawn.dc, &box, TRUE));
+    ASSERT_TRUE(DrawTag(&holder, arabic, &drawn));
     RECT ink = drawn.Ink();
     ASSERT_FALSE(IsRectEmpty(&ink));
-
-    std::vector<TextRun> runs;
-    FontsOf(drawn.dc, &holder, arabic, &runs);
-    ASSERT_EQ(runs.size(), 1u);
-    TextRuns cut(drawn.dc, holder.font, &holder.fallbacks, arabic.c_str(), int(arabic.size()));
-    HGDIOBJ old = SelectObject(drawn.dc, runs[0].font);
-    WORD isolated[3] = {};
-    GetGlyphIndicesW(drawn.dc, arabic.c_str(), 3, isolated, GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(drawn.dc, old);
-    WORD reversed[3] = {isolated[2], isolated[1], isolated[0]};
-    for (const WORD* order : {isolated, reversed}) {
-        Canvas alone(kCanvasWidth, kCanvasHeight);
-        HGDIOBJ previous = SelectObject(alone.dc, runs[0].font);
-        SetBkMode(alone.dc, TRANSPARENT);
-        SetTextAlign(alone.dc, TA_BASELINE);
-        ExtTextOutW(alone.dc, kBox.left, kBox.top + cut.Ascent(), ETO_GLYPH_INDEX, nullptr,
-                    reinterpret_cast<LPCWSTR>(order), 3, nullptr);
-        SelectObject(alone.dc, previous);
-        EXPECT_FALSE(drawn.SameAs(alone));
-    }
+    OneRun run = OneRunOf(drawn.dc, &holder, arabic);
+    ASSERT_NE(run.font, nullptr);
+    EXPECT_FALSE(LooksLike(drawn, run, arabic.c_str()));
+    EXPECT_FALSE(LooksLike(drawn, run, L"\u062F\u064A\u0639"));
 }
 
 // The card's own greeting, Windows-1252 bytes, reads and draws the same
@@ -303,10 +303,8 @@ TEST(TagOwnGreeting, ReadsAndDrawsAsShipped) {
     EXPECT_STREQ(text, L"Joyeux No\u00EBl\r\n---------------------\r\n");
 
     MessageFont holder;
-    FitMessageFont(&holder, text, kTagWidth, kTagHeight, 1);
     Canvas drawn(kCanvasWidth, kCanvasHeight);
-    RECT box = kBox;
-    EXPECT_TRUE(DrawWrappedText(&holder, text, RGB(0, 0, 0), drawn.dc, &box, TRUE));
+    EXPECT_TRUE(DrawTag(&holder, text, &drawn));
 
     Canvas expected(kCanvasWidth, kCanvasHeight);
     HGDIOBJ old = SelectObject(expected.dc, holder.font);
