@@ -2,6 +2,8 @@
 
 #include <usp10.h>
 
+#include "stage/utf16.h"
+
 namespace {
 
 // Faces with the scripts Arial lacks somewhere, Windows ones first, then
@@ -31,7 +33,7 @@ const wchar_t* const kFallbackFaces[] = {
     L"Noto Sans Arabic",
     L"Noto Sans Symbols2",
 };
-constexpr int kFaceCount = int(sizeof(kFallbackFaces) / sizeof(kFallbackFaces[0]));
+constexpr size_t kFaceCount = sizeof(kFallbackFaces) / sizeof(kFallbackFaces[0]);
 
 LONG HeightOf(HFONT font) {
     LOGFONTW logFont = {};
@@ -77,16 +79,12 @@ FallbackFonts::~FallbackFonts() {
 }
 
 void FallbackFonts::Forget() {
-    if (!fonts) {
-        return;
-    }
-    for (int i = 0; i < kFaceCount; i++) {
-        if (fonts[i]) {
-            DeleteObject(fonts[i]);
+    for (HFONT font : fonts) {
+        if (font) {
+            DeleteObject(font);
         }
     }
-    delete[] fonts;
-    fonts = nullptr;
+    fonts.clear();
     found.clear();
 }
 
@@ -96,16 +94,14 @@ HFONT FallbackFonts::FontFor(HDC hdc, HFONT primary, const wchar_t* text, int un
         Forget();
         height = wanted;
     }
-    if (!fonts) {
-        fonts = new HFONT[kFaceCount]();
-    }
-    char32_t character = units == 2 ? 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00) : text[0];
+    fonts.resize(kFaceCount);
+    char32_t character = CodePointAt(text, size_t(units), 0);
     auto known = found.find(character);
     if (known != found.end()) {
         return known->second;
     }
     HFONT& font = found[character];
-    for (int i = 0; i < kFaceCount; i++) {
+    for (size_t i = 0; i < fonts.size(); i++) {
         if (!fonts[i]) {
             LOGFONTW logFont = {};
             logFont.lfHeight = height;

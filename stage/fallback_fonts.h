@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <unordered_map>
+#include <vector>
 
 class FallbackFonts {
 public:
@@ -27,7 +28,7 @@ private:
     void Forget();
 
     LONG height = 0;
-    HFONT* fonts = nullptr;                     // one per face of the list; owned
+    std::vector<HFONT> fonts;                   // one per face of the list, null until needed; owned
     std::unordered_map<char32_t, HFONT> found;  // by character, null for none
 };
 

@@ -1,14 +1,8 @@
 #include "stage/line_breaks.h"
 
+#include "stage/utf16.h"
+
 namespace {
-
-bool IsHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(wchar_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 // Characters that are each a word of their own: CJK punctuation, kana,
 // ideographs, Hangul syllables, full-width forms, and the ideographs beyond
@@ -34,17 +28,10 @@ constexpr wchar_t kNoBreakBefore[] = L"、。，．・：；！？）］｝」�
 constexpr wchar_t kNoBreakAfter[] = L"（［｛「『【〔〈《｢";
 
 char32_t CodePointBefore(const wchar_t* text, size_t at) {
-    if (at >= 2 && IsLowSurrogate(text[at - 1]) && IsHighSurrogate(text[at - 2])) {
-        return 0x10000 + ((char32_t(text[at - 2]) - 0xD800) << 10) + (text[at - 1] - 0xDC00);
+    if (at >= 2 && StartsSurrogatePair(text, at, at - 2)) {
+        return CodePointAt(text, at, at - 2);
     }
     return text[at - 1];
-}
-
-char32_t CodePointAt(const wchar_t* text, size_t length, size_t at) {
-    if (at + 1 < length && IsHighSurrogate(text[at]) && IsLowSurrogate(text[at + 1])) {
-        return 0x10000 + ((char32_t(text[at]) - 0xD800) << 10) + (text[at + 1] - 0xDC00);
-    }
-    return text[at];
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "gfx/display_scale.h"
 #include "stage/line_breaks.h"
 #include "stage/text_runs.h"
+#include "stage/utf16.h"
 
 MessageFont::~MessageFont() {
     if (font) {
@@ -62,10 +63,6 @@ bool IsBreak(const wchar_t* text, int length, int at) {
     return (text[at] == L' ' && at > 0) || IsIdeographicBreak(text, size_t(length), size_t(at));
 }
 
-bool SplitsSurrogatePair(const wchar_t* text, int at) {
-    return at > 0 && text[at] >= 0xDC00 && text[at] <= 0xDFFF && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF;
-}
-
 // Length of the longest start of `text` that fits `room`: the line before
 // the last break that fits (a space, or a place between ideographs; a leading
 // space is no break), or, when `cutWords`, the most characters that fit,
@@ -85,7 +82,7 @@ int FitLine(const TextRuns& runs, const wchar_t* text, int length, int room, BOO
         return line;
     }
     for (int n = 1; n <= length; n++) {
-        if (SplitsSurrogatePair(text, n)) {
+        if (StartsSurrogatePair(text, size_t(length), size_t(n - 1))) {
             continue;
         }
         if (runs.Width(n) > room) {

@@ -1,13 +1,9 @@
 #include "stage/text_runs.h"
 
 #include "stage/fallback_fonts.h"
+#include "stage/utf16.h"
 
 namespace {
-
-bool StartsSurrogatePair(const wchar_t* text, int length, int at) {
-    return at + 1 < length && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
-           text[at + 1] <= 0xDFFF;
-}
 
 // The glyphs of `text` in `font`, 0xFFFF where it has none.
 std::vector<WORD> GlyphsOf(HDC hdc, HFONT font, const wchar_t* text, int length) {
@@ -57,7 +53,7 @@ TextRuns::TextRuns(HDC hdc, HFONT primary, FallbackFonts* fallbacks, const wchar
         return fallbackGlyphs.back().second;
     };
     for (int i = 0; i < length;) {
-        if (StartsSurrogatePair(text, length, i)) {
+        if (StartsSurrogatePair(text, size_t(length), size_t(i))) {
             HFONT font = HasGlyph(hdc, primary, text + i, 2) ? primary : fallbacks->FontFor(hdc, primary, text + i, 2);
             WORD glyph = font ? SupplementaryGlyph(hdc, font, text + i) : 0;
             runs.push_back({i, 2, font ? font : primary, glyph});

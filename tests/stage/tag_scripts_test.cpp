@@ -12,6 +12,7 @@
 #include "stage/message_layout.h"
 #include "stage/message_scene.h"
 #include "stage/text_runs.h"
+#include "stage/utf16.h"
 #include "tests/stage/sprites_canvas.h"
 
 namespace {
@@ -22,10 +23,6 @@ constexpr int kTagHeight = 151;
 constexpr RECT kBox = {20, 20, 20 + kTagWidth, 20 + kTagHeight};
 constexpr int kCanvasWidth = kBox.right + 20;
 constexpr int kCanvasHeight = kBox.bottom + 20;
-
-bool IsHighSurrogate(wchar_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
 
 // The ink of `glyph` of `font` drawn black on white, cropped to its ink.
 struct Template {
