@@ -177,7 +177,6 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-
 // One stage window's place and picture after a tick.
 struct WindowFrame {
     BOOL shown;
