@@ -3,6 +3,8 @@
 //   "-2 PATH"    delete PATH (the temporary copy that started us).
 #pragma once
 
+#include <string>
+
 enum class CopyMode { None, Copy, Delete };
 
 struct CopyModeRequest {
@@ -13,6 +15,12 @@ struct CopyModeRequest {
     const char* path = "";
 };
 
-// Only the first character of each space-separated token counts, after any
-// number of dashes: "-1", "--1" and "1x" select a mode, "x-1" does not.
+// Scans the argument text (UTF-8). Only the first character of each
+// space-separated token counts, after any number of dashes: "-1", "--1" and
+// "1x" select a mode, "x-1" does not.
 CopyModeRequest ScanCommandLine(const char* commandLine);
+
+// The argument text of a whole command line, as the system hands a program
+// its arguments: the program name (quoted, or up to the first blank) and the
+// blanks after it left out, the rest verbatim, in UTF-8.
+std::string ProgramArguments(const wchar_t* commandLine);

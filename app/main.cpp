@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/copy_modes.h"
 
 namespace {
@@ -17,7 +18,8 @@ void DestroyApplicationAtExit() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-    if (HandleCopyModes(instance, commandLine) == 0)
+    // Read wide: a path the ANSI code page can't hold survives only so.
+    if (HandleCopyModes(instance, ProgramArguments(GetCommandLineW()).c_str()) == 0)
         return 0;
     atexit(DestroyApplicationAtExit);
     if (!RegisterHostClass(instance))

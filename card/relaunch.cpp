@@ -1,32 +1,35 @@
 #include "card/relaunch.h"
 
-#include <strsafe.h>
+#include <windows.h>
 
-namespace {
+#include "card/utf8_paths.h"
 
-// The longest command a copy mode is started with.
-constexpr size_t kCommandSize = 512;
-
-}  // namespace
-
-BOOL FormatRelaunchCommand(char* buffer, size_t size, const char* program, char mode, const char* operand) {
-    return SUCCEEDED(StringCchPrintfA(buffer, size, "\"%s\" -%c %s", program, mode, operand));
+std::wstring RelaunchCommand(const char* program, char mode, const char* operand) {
+    std::wstring wideProgram = WideFromUtf8(program);
+    std::wstring wideOperand = WideFromUtf8(operand);
+    if (wideProgram.empty() || wideOperand.empty())
+        return {};
+    std::wstring command = L"\"" + wideProgram + L"\" -" + static_cast<wchar_t>(mode) + L" " + wideOperand;
+    if (command.size() >= kRelaunchCommandSize)
+        return {};
+    return command;
 }
 
-BOOL StartHidden(const char* program, char mode, const char* operand) {
-    char command[kCommandSize];
-    if (!FormatRelaunchCommand(command, sizeof(command), program, mode, operand))
-        return FALSE;
+bool StartHidden(const char* program, char mode, const char* operand) {
+    std::wstring command = RelaunchCommand(program, mode, operand);
+    if (command.empty())
+        return false;
     // Not WinExec: it waits for the new process to go idle, and a process in
     // a copy mode never does while it waits for this one to end.
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return FALSE;
+    // CreateProcessW may write into the command it is given.
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return TRUE;
+    return true;
 }

@@ -1,19 +1,16 @@
 #include "card/save_flow.h"
 
-#include <string.h>
+#include <string>
+#include <vector>
 
 #include "card/exe_image.h"
 #include "card/message_dialog.h"
 #include "card/personal_copy.h"
 #include "card/save_file_dialog.h"
+#include "card/utf8_paths.h"
+#include "peimage/message_text.h"
 
 namespace {
-
-// FALSE when the path doesn't fit: a cut path would name another file.
-BOOL GetOwnPath(char* path, DWORD size) {
-    DWORD length = GetModuleFileNameA(nullptr, path, size);
-    return length > 0 && length < size;
-}
 
 // "Couldn't open file." only where the file could not be opened; a copy that
 // failed after that was not written.
@@ -26,28 +23,28 @@ const char* FailureText(SafeWriteResult result) {
 }  // namespace
 
 SaveOutcome SavePersonalisedCopy(HINSTANCE instance, HWND cardWindow) {
-    MessageText text(ShowMessageDialog(instance, cardWindow));
-    if (!text || !*text)
+    std::u16string text;
+    if (!ShowMessageDialog(instance, cardWindow, &text) || text.empty())
         return SaveOutcome::Cancelled;
+    std::vector<uint8_t> encoded = EncodeMessage(text);
+    std::string stored(encoded.begin(), encoded.end());
 
-    char ownPath[MAX_PATH];
-    if (!GetOwnPath(ownPath, MAX_PATH - 1))
-        return SaveOutcome::Cancelled;
+    std::string ownPath = OwnProgramPath();
     ExeImage image;
-    if (!image.Open(ownPath) || !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
+    if (ownPath.empty() || !image.Open(ownPath.c_str()) ||
+        !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
         return SaveOutcome::Cancelled;
 
-    char targetPath[MAX_PATH];
-    strcpy(targetPath, ownPath);
-    if (!AskSaveFileName(cardWindow, targetPath))
+    std::string targetPath = ownPath;
+    if (!AskSaveFileName(cardWindow, &targetPath))
         return SaveOutcome::Cancelled;
 
-    SetCopyMessage(image, text.get());
-    SafeWriteResult stored = IsSamePathIgnoringAsciiCase(targetPath, ownPath)
-                                 ? StoreCopyOverRunningExecutable(image, ownPath, text.get())
-                                 : StoreCopy(image, targetPath, text.get());
-    if (stored == SafeWriteResult::Replaced)
+    SetCopyMessage(image, stored.c_str());
+    SafeWriteResult result = IsSamePathIgnoringAsciiCase(targetPath.c_str(), ownPath.c_str())
+                                 ? StoreCopyOverRunningExecutable(image, ownPath.c_str(), stored.c_str())
+                                 : StoreCopy(image, targetPath.c_str(), stored.c_str());
+    if (result == SafeWriteResult::Replaced)
         return SaveOutcome::Saved;
-    MessageBoxA(cardWindow, FailureText(stored), "Error", MB_OK);
+    MessageBoxA(cardWindow, FailureText(result), "Error", MB_OK);
     return SaveOutcome::Failed;
 }

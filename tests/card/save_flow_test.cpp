@@ -374,9 +374,8 @@ struct SaveDialogRun {
 
 SaveDialogRun RunSaveDialog(const std::string& proposed, const std::string& typed, WORD replaceAnswer = 0) {
     SaveDialogRun run;
-    char path[MAX_PATH];
-    strcpy(path, proposed.c_str());
-    run.confirmed = RunDriven([&path] { return AskSaveFileName(nullptr, path); },
+    std::string path = proposed;
+    run.confirmed = RunDriven([&path] { return AskSaveFileName(nullptr, &path); },
                               [&run, &typed, replaceAnswer] {
                                   HWND dialog = WaitForWindow("Save As");
                                   if (!dialog)
