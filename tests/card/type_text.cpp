@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     for (size_t got; (got = std::fread(block, 1, sizeof(block), file)) > 0;)
         utf8.append(block, got);
     std::fclose(file);
-    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
+    int units =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (units <= 0 && !utf8.empty()) {
         std::fprintf(stderr, "type_text: %s is not UTF-8\n", argv[1]);
         return 2;
