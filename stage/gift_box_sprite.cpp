@@ -41,10 +41,10 @@ RECT GiftBoxSprite::TagMessageBox() const {
     return {box.left * scale, box.top * scale, box.right * scale, box.bottom * scale};
 }
 
-void GiftBoxSprite::SetMessage(const char* text) {
+void GiftBoxSprite::SetMessage(const wchar_t* text) {
     ForgetTagPictures();
     free(messageText);
-    messageText = _strdup(text ? text : "");
+    messageText = _wcsdup(text ? text : L"");
     RECT box = TagMessageBox();
     FitMessageFont(&messageFont, messageText, box.right - box.left, box.bottom - box.top, scale);
 }

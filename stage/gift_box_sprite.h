@@ -35,7 +35,7 @@ public:
     ~GiftBoxSprite() override;
 
     // Keeps a copy of the message and picks its font for the tag.
-    void SetMessage(const char* text);
+    void SetMessage(const wchar_t* text);
 
     int Tick() override;
     void SetState(int newState) override;
@@ -47,7 +47,7 @@ public:
 
     int nextState = 0;    // entered when the timed pause ends
     int holdCounter = 0;  // ticks left on a held frame while fetching the tag
-    char* messageText = nullptr;
+    wchar_t* messageText = nullptr;
     MessageFont messageFont;
     // The tag's pictures side by side with the message written on them; made
     // at the first paint of the tag and kept, so the text is laid out once.

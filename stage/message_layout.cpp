@@ -1,9 +1,12 @@
 #include "stage/message_layout.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "gfx/display_scale.h"
+#include "stage/line_breaks.h"
+#include "stage/text_runs.h"
+#include "stage/utf16.h"
 
 MessageFont::~MessageFont() {
     if (font) {
@@ -11,7 +14,7 @@ MessageFont::~MessageFont() {
     }
 }
 
-void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int boxHeight, int scale) {
+void FitMessageFont(MessageFont* holder, const wchar_t* text, int boxWidth, int boxHeight, int scale) {
     HDC screen = GetDC(nullptr);
     RECT box = {0, 0, boxWidth, boxHeight};
     int sizeCount = int(sizeof(kMessagePointSizes) / sizeof(kMessagePointSizes[0]));
@@ -19,10 +22,10 @@ void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int box
         if (holder->font) {
             DeleteObject(holder->font);
         }
-        LOGFONTA logFont = {};
+        LOGFONTW logFont = {};
         logFont.lfHeight = -MulDiv(kMessagePointSizes[i], kBaseDpi * scale, 72);
-        strcpy(logFont.lfFaceName, "Arial");
-        holder->font = CreateFontIndirectA(&logFont);
+        lstrcpynW(logFont.lfFaceName, L"Arial", LF_FACESIZE);
+        holder->font = CreateFontIndirectW(&logFont);
         holder->smallestSize = i == sizeCount - 1;
         if (DrawWrappedText(holder, text, RGB(0, 0, 0), screen, &box, FALSE)) {
             break;
@@ -31,70 +34,79 @@ void FitMessageFont(MessageFont* holder, const char* text, int boxWidth, int box
     ReleaseDC(nullptr, screen);
 }
 
-BOOL DrawWrappedText(MessageFont* holder, const char* text, COLORREF colour, HDC hdc, const RECT* box, BOOL draw) {
+BOOL DrawWrappedText(MessageFont* holder, const wchar_t* text, COLORREF colour, HDC hdc, const RECT* box, BOOL draw) {
     if (!text || !*text) {
         return FALSE;
     }
-    char* copy = _strdup(text);
-    if (!copy) {
-        return FALSE;
-    }
-    for (char* c = copy; *c; c++) {
-        if (*c == '\t') {
-            *c = ' ';
+    std::wstring copy(text);
+    for (wchar_t& c : copy) {
+        if (c == L'\t') {
+            c = L' ';
         }
     }
     RECT area = *box;
     int oldMode = SetBkMode(hdc, TRANSPARENT);
     COLORREF oldColour = SetTextColor(hdc, colour);
+    UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
     HGDIOBJ oldFont = SelectObject(hdc, holder->font);
-    BOOL result = WrapLines(holder, hdc, &area, copy, draw);
+    BOOL result = WrapLines(holder, hdc, &area, &copy[0], draw);
     SelectObject(hdc, oldFont);
+    SetTextAlign(hdc, oldAlign);
     SetTextColor(hdc, oldColour);
     SetBkMode(hdc, oldMode);
-    free(copy);
     return result;
 }
 
-static int TextWidth(HDC hdc, const char* text, int length) {
-    SIZE size = {};
-    GetTextExtentPoint32A(hdc, text, length, &size);
-    return size.cx;
+namespace {
+
+bool IsBreak(const wchar_t* text, int length, int at) {
+    return (text[at] == L' ' && at > 0) || IsIdeographicBreak(text, size_t(length), size_t(at));
 }
 
 // Length of the longest start of `text` that fits `room`: the line before
-// the rightmost space that fits (a leading space is no break point), or, when
-// `cutWords`, the most characters that fit. 0 when nothing fits.
-static int FitLine(HDC hdc, const char* text, int length, int room, BOOL cutWords) {
-    for (int i = length - 1; i > 0; i--) {
-        if (text[i] == ' ' && TextWidth(hdc, text, i) <= room) {
-            return i;
+// the last break that fits (a space, or a place between ideographs; a leading
+// space is no break), or, when `cutWords`, the most characters that fit,
+// never half a surrogate pair. 0 when nothing fits. Widths grow with the
+// length, so the search goes forward and stops at the first that overflows.
+int FitLine(const TextRuns& runs, const wchar_t* text, int length, int room, BOOL cutWords) {
+    int line = 0;
+    for (int i = 1; i < length; i++) {
+        if (IsBreak(text, length, i)) {
+            if (runs.Width(i) > room) {
+                break;
+            }
+            line = i;
         }
     }
-    if (!cutWords) {
-        return 0;
+    if (line > 0 || !cutWords) {
+        return line;
     }
-    for (int n = length; n > 0; n--) {
-        if (TextWidth(hdc, text, n) <= room) {
-            return n;
+    for (int n = 1; n <= length; n++) {
+        if (StartsSurrogatePair(text, size_t(length), size_t(n - 1))) {
+            continue;
         }
+        if (runs.Width(n) > room) {
+            break;
+        }
+        line = n;
     }
-    return 0;
+    return line;
 }
 
-BOOL WrapLines(MessageFont* holder, HDC hdc, RECT* area, char* text, BOOL draw) {
+}  // namespace
+
+BOOL WrapLines(MessageFont* holder, HDC hdc, RECT* area, wchar_t* text, BOOL draw) {
     if (!*text) {
         return TRUE;
     }
-    int length = int(strlen(text));
-    SIZE extent = {};
-    GetTextExtentPoint32A(hdc, text, length, &extent);
-    int lineHeight = extent.cy;
+    int length = int(wcslen(text));
+    TextRuns runs(hdc, holder->font, &holder->fallbacks, text, length);
+    int lineHeight = runs.LineHeight();
 
-    char* cr = strchr(text, '\r');
+    wchar_t* cr = wcschr(text, L'\r');
     if (cr) {
-        *cr = '\0';
-        char* rest = cr[1] == '\n' ? cr + 2 : cr + 1;
+        *cr = L'\0';
+        wchar_t* rest = cr[1] == L'\n' ? cr + 2 : cr + 1;
         if (!WrapLines(holder, hdc, area, text, draw)) {
             return FALSE;
         }
@@ -108,27 +120,27 @@ BOOL WrapLines(MessageFont* holder, HDC hdc, RECT* area, char* text, BOOL draw) 
     if (lineHeight > area->bottom - y) {
         return FALSE;
     }
-    if (extent.cx <= room) {
+    if (runs.Width(length) <= room) {
         if (draw) {
-            TextOutA(hdc, x, y, text, length);
+            runs.Draw(x, y + runs.Ascent(), length);
         }
         return TRUE;
     }
 
-    int lineLength = FitLine(hdc, text, length, room, holder->smallestSize);
+    int lineLength = FitLine(runs, text, length, room, holder->smallestSize);
     if (lineLength == 0) {
         // Above the smallest size a smaller font may still fit the word; at the
         // smallest, not even one character fits and the rest is left out.
         return holder->smallestSize;
     }
     area->top = y + lineHeight;
-    char* rest = text + lineLength;
-    while (*rest == ' ') {
+    wchar_t* rest = text + lineLength;
+    while (*rest == L' ') {
         rest++;
     }
     BOOL result = WrapLines(holder, hdc, area, rest, draw);
     if (draw) {
-        TextOutA(hdc, x, y, text, lineLength);
+        runs.Draw(x, y + runs.Ascent(), lineLength);
     }
     return result;
 }

@@ -6,20 +6,19 @@
 #include "card/card_dialog.h"
 #include "stage/sprite.h"
 
-void ReadMessageResource(HINSTANCE instance, char* buffer) {
-    buffer[0] = '\0';
+void ReadMessageResource(HINSTANCE instance, wchar_t* buffer) {
+    buffer[0] = L'\0';
     HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(kMessageResourceId), kMessageResourceType);
     if (!info) {
         return;
     }
     DWORD size = SizeofResource(instance, info);
     HGLOBAL resource = LoadResource(instance, info);
-    const char* data = resource ? static_cast<const char*>(LockResource(resource)) : nullptr;
+    const uint8_t* data = resource ? static_cast<const uint8_t*>(LockResource(resource)) : nullptr;
     if (data && size > 0) {
-        // The text ends at its first NUL, or at the resource's end when it has none.
-        size_t length = strnlen(data, size < DWORD(kMaxMessageBytes) ? size : kMaxMessageBytes);
-        memcpy(buffer, data, length);
-        buffer[length] = '\0';
+        std::u16string text = DecodeMessage(data, size);
+        memcpy(buffer, text.data(), text.size() * sizeof(wchar_t));
+        buffer[text.size()] = L'\0';
     }
     if (resource) {
         FreeResource(resource);

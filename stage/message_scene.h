@@ -4,14 +4,16 @@
 #pragma once
 
 #include "peimage/message_resource.h"
+#include "peimage/message_text.h"
 #include "stage/scene.h"
 
 constexpr int kMaxSceneNameLength = 31;
 
-// Copies the MSGTEXT resource into `buffer` (kMaxMessageBytes + 1 bytes):
-// the text up to its first NUL or the resource's end, at most
-// kMaxMessageBytes characters. Empty when the resource is missing or empty.
-void ReadMessageResource(HINSTANCE instance, char* buffer);
+// Reads the MSGTEXT resource into `buffer` (kMaxMessageUnits + 1 units) as
+// UTF-16: UTF-8 behind its mark, Windows-1252 otherwise, whatever the
+// system's code page; up to its first NUL or the resource's end, at most
+// kMaxMessageUnits units. Empty when the resource is missing or empty.
+void ReadMessageResource(HINSTANCE instance, wchar_t* buffer);
 
 // Heap copy of the last directory of `sourcePath` (backslash separated);
 // "UNKNOWN" when the path is null or that directory has fewer than two
@@ -32,7 +34,7 @@ public:
 
     void ReadMessageText();
 
-    char messageText[kMaxMessageBytes + 1] = {};
+    wchar_t messageText[kMaxMessageUnits + 1] = {};
     char sceneName[kMaxSceneNameLength + 1] = {};
     char* characterSetName = nullptr;  // owned
 };

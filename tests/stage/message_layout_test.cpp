@@ -39,11 +39,11 @@ int PointsOf(HFONT font) {
     return 0;
 }
 
-SIZE Measure(HFONT font, const char* text) {
+SIZE Measure(HFONT font, const wchar_t* text) {
     Canvas canvas(1, 1);
     HGDIOBJ old = SelectObject(canvas.dc, font);
     SIZE size = {};
-    GetTextExtentPoint32A(canvas.dc, text, int(strlen(text)), &size);
+    GetTextExtentPoint32W(canvas.dc, text, int(wcslen(text)), &size);
     SelectObject(canvas.dc, old);
     return size;
 }
@@ -57,10 +57,10 @@ void UseSize(MessageFont* holder, int points) {
     holder->smallestSize = points == kMessagePointSizes[4];
 }
 
-std::string Lines(int count) {
-    std::string text;
+std::wstring Lines(int count) {
+    std::wstring text;
     for (int i = 0; i < count; i++) {
-        text += i ? "\r\nab" : "ab";
+        text += i ? L"\r\nab" : L"ab";
     }
     return text;
 }
@@ -69,7 +69,7 @@ std::string Lines(int count) {
 // below count on the rig's fonts measuring exactly this.
 TEST(RigPrecondition, ArialOrItsMetricTwinIsSelected) {
     MessageFont holder;
-    FitMessageFont(&holder, "Joyeux Noel", kTagWidth, kTagHeight, 1);
+    FitMessageFont(&holder, L"Joyeux Noel", kTagWidth, kTagHeight, 1);
     Canvas canvas(1, 1);
     HGDIOBJ old = SelectObject(canvas.dc, holder.font);
     char face[LF_FACESIZE] = {};
@@ -79,7 +79,7 @@ TEST(RigPrecondition, ArialOrItsMetricTwinIsSelected) {
 
     ASSERT_EQ(LogPixelsY(), 96);
     HFONT big = ArialAt(36);
-    SIZE size = Measure(big, "Joyeux Noel");
+    SIZE size = Measure(big, L"Joyeux Noel");
     DeleteObject(big);
     EXPECT_EQ(size.cx, 266);
     EXPECT_EQ(size.cy, 53);
@@ -89,24 +89,24 @@ TEST(RigPrecondition, LineHeightsOfTheFiveSizes) {
     const int heights[] = {53, 36, 23, 17, 12};
     for (int i = 0; i < 5; i++) {
         HFONT font = ArialAt(kMessagePointSizes[i]);
-        EXPECT_EQ(Measure(font, "ab").cy, heights[i]) << kMessagePointSizes[i] << " pt";
+        EXPECT_EQ(Measure(font, L"ab").cy, heights[i]) << kMessagePointSizes[i] << " pt";
         DeleteObject(font);
     }
 }
 
 struct FitCase {
     const char* name;
-    std::string text;
+    std::wstring text;
     int points;
     BOOL smallest;
 };
 
 TEST(FitMessageFont, PicksTheLargestSizeThatHoldsTheWholeText) {
-    const std::string longWord(30, 'W');
+    const std::wstring longWord(30, L'W');
     const FitCase cases[] = {
-        {"short line", "Hi", 36, FALSE},
+        {"short line", L"Hi", 36, FALSE},
         // Neither of its lines fits 174 pixels at 24 points.
-        {"the card's own message", "Joyeux No\xEBl\r\n---------------------", 16, FALSE},
+        {"the card's own message", L"Joyeux No\u00EBl\r\n---------------------", 16, FALSE},
         {"two lines", Lines(2), 36, FALSE},
         {"three lines", Lines(3), 24, FALSE},
         {"four lines", Lines(4), 24, FALSE},
@@ -116,9 +116,9 @@ TEST(FitMessageFont, PicksTheLargestSizeThatHoldsTheWholeText) {
         {"eight lines", Lines(8), 12, FALSE},
         {"nine lines", Lines(9), 8, TRUE},
         {"a word too wide at every size", longWord, 8, TRUE},
-        {"soft breaks onto two lines", "Merry Christmas", 24, FALSE},
-        {"empty", "", 8, TRUE},
-        {"255 characters", std::string(255, 'x'), 8, TRUE},
+        {"soft breaks onto two lines", L"Merry Christmas", 24, FALSE},
+        {"empty", L"", 8, TRUE},
+        {"255 characters", std::wstring(255, L'x'), 8, TRUE},
     };
     for (const FitCase& c : cases) {
         MessageFont holder;
@@ -154,15 +154,15 @@ std::vector<int> LineEnds(const Canvas& canvas, int top, int lineHeight) {
 // picks the same size of the table and breaks into the same lines: every
 // line as long as before, twice over, within font rounding.
 TEST(FitMessageFont, TheSameLinesAtTwiceTheScale) {
-    const char* texts[] = {
-        "Hi",
-        "Joyeux No\xEBl\r\n---------------------",
-        "Merry Christmas to you",
-        "Merry Christmas and a happy new year to you and all of yours, from all of us",
-        "aaaa aaaa aaaa     bbbb cc ddddddd eeeeeeee ff",
-        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+    const wchar_t* texts[] = {
+        L"Hi",
+        L"Joyeux No\u00EBl\r\n---------------------",
+        L"Merry Christmas to you",
+        L"Merry Christmas and a happy new year to you and all of yours, from all of us",
+        L"aaaa aaaa aaaa     bbbb cc ddddddd eeeeeeee ff",
+        L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
     };
-    for (const char* text : texts) {
+    for (const wchar_t* text : texts) {
         SCOPED_TRACE(text);
         std::vector<int> lines[2];
         LONG heights[2];
@@ -195,7 +195,7 @@ TEST(FitMessageFont, TheSameLinesAtTwiceTheScale) {
 
 TEST(FitMessageFont, RefittingReplacesTheFont) {
     MessageFont holder;
-    FitMessageFont(&holder, "Hi", kTagWidth, kTagHeight, 1);
+    FitMessageFont(&holder, L"Hi", kTagWidth, kTagHeight, 1);
     HFONT first = holder.font;
     FitMessageFont(&holder, Lines(9).c_str(), kTagWidth, kTagHeight, 1);
     EXPECT_EQ(GetObjectType(first), 0u);
@@ -204,7 +204,7 @@ TEST(FitMessageFont, RefittingReplacesTheFont) {
 
 struct MeasureCase {
     const char* name;
-    const char* text;
+    const wchar_t* text;
     int points;
     int boxHeightInLines;
     BOOL fits;
@@ -212,22 +212,22 @@ struct MeasureCase {
 
 TEST(DrawWrappedText, WhatFitsABox) {
     const MeasureCase cases[] = {
-        {"one line in one line", "ab", 16, 1, TRUE},
-        {"a CR LF needs a second line", "ab\r\ncd", 16, 1, FALSE},
-        {"a lone LF is no break", "ab\ncd", 16, 1, TRUE},
-        {"a lone CR is a break", "ab\rcd", 16, 1, FALSE},
-        {"a trailing CR LF takes no room", "ab\r\n", 16, 1, TRUE},
-        {"an empty line takes a line", "ab\r\n\r\ncd", 16, 2, FALSE},
-        {"an empty line in three lines", "ab\r\n\r\ncd", 16, 3, TRUE},
-        {"a too wide word above the smallest size", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 12, 9, FALSE},
-        {"a too wide word at the smallest size is cut", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 8, 2, TRUE},
-        {"the cut word needs its second line", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 8, 1, FALSE},
-        {"empty text", "", 36, 3, FALSE},
+        {"one line in one line", L"ab", 16, 1, TRUE},
+        {"a CR LF needs a second line", L"ab\r\ncd", 16, 1, FALSE},
+        {"a lone LF is no break", L"ab\ncd", 16, 1, TRUE},
+        {"a lone CR is a break", L"ab\rcd", 16, 1, FALSE},
+        {"a trailing CR LF takes no room", L"ab\r\n", 16, 1, TRUE},
+        {"an empty line takes a line", L"ab\r\n\r\ncd", 16, 2, FALSE},
+        {"an empty line in three lines", L"ab\r\n\r\ncd", 16, 3, TRUE},
+        {"a too wide word above the smallest size", L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 12, 9, FALSE},
+        {"a too wide word at the smallest size is cut", L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 8, 2, TRUE},
+        {"the cut word needs its second line", L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 8, 1, FALSE},
+        {"empty text", L"", 36, 3, FALSE},
     };
     for (const MeasureCase& c : cases) {
         MessageFont holder;
         UseSize(&holder, c.points);
-        int lineHeight = Measure(holder.font, "ab").cy;
+        int lineHeight = Measure(holder.font, L"ab").cy;
         RECT box = {0, 0, kTagWidth, lineHeight * c.boxHeightInLines};
         Canvas canvas(kTagWidth, kTagHeight);
         EXPECT_EQ(DrawWrappedText(&holder, c.text, RGB(0, 0, 0), canvas.dc, &box, FALSE), c.fits) << c.name;
@@ -239,12 +239,12 @@ TEST(DrawWrappedText, WhatFitsABox) {
 
 struct Line {
     int row;  // in line heights from the box's top
-    const char* text;
+    const wchar_t* text;
 };
 
 struct DrawCase {
     const char* name;
-    const char* text;
+    const wchar_t* text;
     int points;
     int boxHeight;
     BOOL result;
@@ -256,45 +256,50 @@ void DrawReference(Canvas* canvas, HFONT font, const RECT& box, const std::vecto
     HGDIOBJ old = SelectObject(canvas->dc, font);
     SetBkMode(canvas->dc, TRANSPARENT);
     SetTextColor(canvas->dc, RGB(0, 0, 0));
-    int lineHeight = Measure(font, "ab").cy;
+    int lineHeight = Measure(font, L"ab").cy;
     for (const Line& line : lines) {
-        TextOutA(canvas->dc, box.left, box.top + line.row * lineHeight, line.text, int(strlen(line.text)));
+        TextOutW(canvas->dc, box.left, box.top + line.row * lineHeight, line.text, int(wcslen(line.text)));
     }
     SelectObject(canvas->dc, old);
 }
 
 TEST(DrawWrappedText, DrawsTheLinesWhereTheyBelong) {
     const DrawCase cases[] = {
-        {"one line at the top-left corner", "Hi", 36, kTagHeight, TRUE, {{0, "Hi"}}},
-        {"too wide for one line at 36 points", "Joyeux Noel", 36, kTagHeight, TRUE, {{0, "Joyeux"}, {1, "Noel"}}},
-        {"hard breaks", "Joyeux\r\nNoel", 24, kTagHeight, TRUE, {{0, "Joyeux"}, {1, "Noel"}}},
-        {"an empty line between two words", "Joyeux\r\n\r\nNoel", 24, kTagHeight, TRUE, {{0, "Joyeux"}, {2, "Noel"}}},
+        {"one line at the top-left corner", L"Hi", 36, kTagHeight, TRUE, {{0, L"Hi"}}},
+        {"too wide for one line at 36 points", L"Joyeux Noel", 36, kTagHeight, TRUE, {{0, L"Joyeux"}, {1, L"Noel"}}},
+        {"hard breaks", L"Joyeux\r\nNoel", 24, kTagHeight, TRUE, {{0, L"Joyeux"}, {1, L"Noel"}}},
+        {"an empty line between two words",
+         L"Joyeux\r\n\r\nNoel",
+         24,
+         kTagHeight,
+         TRUE,
+         {{0, L"Joyeux"}, {2, L"Noel"}}},
         {"soft break at the rightmost space that fits",
-         "Merry Christmas to you",
+         L"Merry Christmas to you",
          16,
          kTagHeight,
          TRUE,
-         {{0, "Merry Christmas"}, {1, "to you"}}},
+         {{0, L"Merry Christmas"}, {1, L"to you"}}},
         {"a run of spaces at a break is skipped",
-         "aaaa aaaa aaaa     bbbb",
+         L"aaaa aaaa aaaa     bbbb",
          16,
          kTagHeight,
          TRUE,
-         {{0, "aaaa aaaa aaaa"}, {1, "bbbb"}}},
-        {"a tab is a space", "aaaa aaaa aaaa\t\tbbbb", 16, kTagHeight, TRUE, {{0, "aaaa aaaa aaaa"}, {1, "bbbb"}}},
+         {{0, L"aaaa aaaa aaaa"}, {1, L"bbbb"}}},
+        {"a tab is a space", L"aaaa aaaa aaaa\t\tbbbb", 16, kTagHeight, TRUE, {{0, L"aaaa aaaa aaaa"}, {1, L"bbbb"}}},
         {"a too wide word is cut at the smallest size",
-         "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+         L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
          8,
          kTagHeight,
          TRUE,
-         {{0, "WWWWWWWWWWWWWWWWW"}, {1, "WWWWWWWWWWWWW"}}},
-        {"lines below the box are dropped", "1\r\n2\r\n3\r\n4", 24, 36 * 2 + 10, FALSE, {{0, "1"}, {1, "2"}}},
+         {{0, L"WWWWWWWWWWWWWWWWW"}, {1, L"WWWWWWWWWWWWW"}}},
+        {"lines below the box are dropped", L"1\r\n2\r\n3\r\n4", 24, 36 * 2 + 10, FALSE, {{0, L"1"}, {1, L"2"}}},
         {"a soft-broken line is drawn even when the rest does not fit",
-         "Merry Christmas to you",
+         L"Merry Christmas to you",
          16,
          30,
          FALSE,
-         {{0, "Merry Christmas"}}},
+         {{0, L"Merry Christmas"}}},
     };
     for (const DrawCase& c : cases) {
         MessageFont holder;
@@ -320,7 +325,7 @@ TEST(DrawWrappedText, LeavesTheDcAsItWas) {
     SetBkMode(canvas.dc, OPAQUE);
     SetTextColor(canvas.dc, RGB(1, 2, 3));
     RECT box = {0, 0, kTagWidth, kTagHeight};
-    DrawWrappedText(&holder, "Hi", RGB(0, 0, 0), canvas.dc, &box, TRUE);
+    DrawWrappedText(&holder, L"Hi", RGB(0, 0, 0), canvas.dc, &box, TRUE);
     EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_FONT), other);
     EXPECT_EQ(GetBkMode(canvas.dc), OPAQUE);
     EXPECT_EQ(GetTextColor(canvas.dc), RGB(1, 2, 3));

@@ -70,7 +70,7 @@ TEST_F(GreetingSceneTest, CastNamesAndPlaces) {
     EXPECT_STREQ(scene->sceneName, "vic1");
     EXPECT_STREQ(scene->characterSetName, "xgirl");
     EXPECT_STREQ(scene->giftBox->messageText, scene->messageText);
-    EXPECT_EQ(strlen(scene->messageText), 36u);
+    EXPECT_EQ(wcslen(scene->messageText), 36u);
 
     ExpectAt(scene->giftBox, x0, floor - 190, 120, 150);
     EXPECT_TRUE(scene->giftBox->IsShown());

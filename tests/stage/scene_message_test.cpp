@@ -88,43 +88,48 @@ private:
     HMODULE module = nullptr;
 };
 
-const char kOwnMessage[] = "Joyeux No\xEBl\r\n---------------------\r\n";
+const wchar_t kOwnMessage[] = L"Joyeux No\u00EBl\r\n---------------------\r\n";
 
 TEST(ReadMessageResource, TheProgramsOwnMessage) {
-    char text[kMaxMessageBytes + 1];
-    memset(text, 'x', sizeof(text));
+    wchar_t text[kMaxMessageUnits + 1];
+    wmemset(text, L'x', kMaxMessageUnits + 1);
     ReadMessageResource(GetModuleHandleA(nullptr), text);
-    EXPECT_EQ(strlen(text), 36u) << "nothing from the bytes after the resource";
+    EXPECT_EQ(wcslen(text), 36u) << "nothing from the bytes after the resource";
     EXPECT_STREQ(text, kOwnMessage);
 }
 
 TEST(ReadMessageResource, NoResourceGivesAnEmptyMessage) {
-    char text[kMaxMessageBytes + 1] = "stale";
+    wchar_t text[kMaxMessageUnits + 1] = L"stale";
     ReadMessageResource(GetModuleHandleA("kernel32.dll"), text);
-    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(text, L"");
 }
 
-TEST(ReadMessageResource, LengthAndNulRules) {
+// Bytes without the UTF-8 mark are Windows-1252 whatever the system's code
+// page is (stage_tag_scripts_test reads the card's own under 1251).
+TEST(ReadMessageResource, LengthNulAndEncodingRules) {
     std::string withNulAt10 = std::string(300, 'b');
     withNulAt10[10] = '\0';
     struct Case {
         const char* name;
         std::string bytes;
-        std::string expected;
+        std::wstring expected;
     } cases[] = {
-        {"300 bytes without NUL", std::string(300, 'a'), std::string(255, 'a')},
-        {"a NUL at position 10", withNulAt10, std::string(10, 'b')},
-        {"exactly 255 bytes", std::string(255, 'c'), std::string(255, 'c')},
-        {"256 bytes", std::string(256, 'd'), std::string(255, 'd')},
-        {"NUL terminated", std::string("Hello\0", 6), "Hello"},
-        {"a single byte", "Z", "Z"},
+        {"300 bytes without NUL", std::string(300, 'a'), std::wstring(255, L'a')},
+        {"a NUL at position 10", withNulAt10, std::wstring(10, L'b')},
+        {"exactly 255 bytes", std::string(255, 'c'), std::wstring(255, L'c')},
+        {"256 bytes", std::string(256, 'd'), std::wstring(255, L'd')},
+        {"NUL terminated", std::string("Hello\0", 6), L"Hello"},
+        {"a single byte", "Z", L"Z"},
+        {"Windows-1252 letters and the euro", "No\xEBl \x80 \xC0", L"No\u00EBl \u20AC \u00C0"},
+        {"UTF-8 behind its mark", "\xEF\xBB\xBF\xD0\xA1 \xE3\x81\x82", L"\u0421 \u3042"},
+        {"UTF-8 beyond the first plane", "\xEF\xBB\xBF\xF0\x9F\x98\x80", L"\U0001F600"},
     };
     for (const Case& c : cases) {
         MessageModule module(c.bytes);
-        char text[kMaxMessageBytes + 1];
-        memset(text, 'x', sizeof(text));
+        wchar_t text[kMaxMessageUnits + 1];
+        wmemset(text, L'x', kMaxMessageUnits + 1);
         ReadMessageResource(module.instance(), text);
-        EXPECT_EQ(std::string(text), c.expected) << c.name;
+        EXPECT_EQ(std::wstring(text), c.expected) << c.name;
     }
 }
 

@@ -132,8 +132,8 @@ void DrawBox(GiftBoxSprite* box, Canvas* canvas, const RECT& dest) {
 TEST(GiftBoxSprite, MessageIsDrawnOnTheTagOnly) {
     GiftBoxSprite* withText = NewBox();
     GiftBoxSprite* without = NewBox();
-    withText->SetMessage("Joyeux Noel");
-    without->SetMessage("");
+    withText->SetMessage(L"Joyeux Noel");
+    without->SetMessage(L"");
     ASSERT_NE(withText->messageFont.font, nullptr);
     for (GiftBoxSprite* box : {withText, without}) {
         box->SetState(kBoxTagHeldUp);
@@ -160,7 +160,7 @@ TEST(GiftBoxSprite, MessageIsDrawnOnTheTagOnly) {
     EXPECT_FALSE(tag.SameAs(expected));
     RECT box = kTagMessageBox;
     OffsetRect(&box, dest.left, dest.top);
-    EXPECT_TRUE(DrawWrappedText(&withText->messageFont, "Joyeux Noel", RGB(0, 0, 0), expected.dc, &box, TRUE));
+    EXPECT_TRUE(DrawWrappedText(&withText->messageFont, L"Joyeux Noel", RGB(0, 0, 0), expected.dc, &box, TRUE));
     EXPECT_TRUE(tag.SameAs(expected)) << "the message in the tag's box, relative to destRect";
 
     withText->Hide();
@@ -174,18 +174,18 @@ TEST(GiftBoxSprite, MessageIsDrawnOnTheTagOnly) {
 
 TEST(GiftBoxSprite, MessageIsCopiedAndItsFontChosen) {
     GiftBoxSprite* box = NewBox();
-    char text[] = "Hi";
+    wchar_t text[] = L"Hi";
     box->SetMessage(text);
-    text[0] = 'X';
-    EXPECT_STREQ(box->messageText, "Hi");
+    text[0] = L'X';
+    EXPECT_STREQ(box->messageText, L"Hi");
     HFONT first = box->messageFont.font;
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(box->messageFont.smallestSize);
-    box->SetMessage(std::string(255, 'x').c_str());
+    box->SetMessage(std::wstring(255, L'x').c_str());
     EXPECT_TRUE(box->messageFont.smallestSize);
     EXPECT_EQ(GetObjectType(first), 0u);
     box->SetMessage(nullptr);
-    EXPECT_STREQ(box->messageText, "");
+    EXPECT_STREQ(box->messageText, L"");
     delete box;
 }
 
