@@ -22,13 +22,16 @@
 #      file and over the running card, each under a code page that can't hold
 #      the name (1252, 1251 or 932): every copy holds what was typed (by the
 #      stored-form rule: Windows-1252 when it fits, else UTF-8 behind its
-#      mark, at most 255 UTF-16 units) and starts.
+#      mark, at most 255 UTF-16 units) and starts: its card opens, or, for a
+#      Russian and a Japanese greeting under their own code pages, its tag
+#      shows the greeting pixel for pixel as the card's drawing code draws it.
 # ASCII and Windows-1252 copies are byte for byte the personaliser's copy with
 # the same Windows-1252 bytes, which is what the card wrote before it took
 # text in any script.
 # Runs inside scripts/wine-rig (DISPLAY and WINEPREFIX set), with LOCPATH
-# holding the ru_RU and ja_JP locales, CARDLING_TYPE_TEXT the typing helper
-# and CARDLING_PERSONALISE the host personaliser.
+# holding the ru_RU and ja_JP locales, CARDLING_TYPE_TEXT the typing helper,
+# CARDLING_PERSONALISE the host personaliser, CARDLING_TAG_PROBE the tag's
+# drawing probe and CARDLING_TAG_MATCH the folder of tag_match.py.
 set -uo pipefail
 
 [ $# -ge 1 ] || { echo "usage: save_flow_e2e.sh CARDLING_EXE [WORK_DIR]" >&2; exit 2; }
@@ -104,6 +107,27 @@ same_as_personalised() { # copy stored-bytes-file
   rm -f "$reference"
   "$CARDLING_PERSONALISE" --encoding cp1252 "$source_exe" "$reference" --message-file "$2" >/dev/null &&
     cmp -s "$1" "$reference"
+}
+
+# Starts a copy in a locale and waits until its tag shows, pixel for pixel, the
+# tag the card's drawing code draws for the stored greeting (tag_probe.exe,
+# drawn on this rig, and tests/stage/tag_match.py).
+shows_on_tag() { # exe stored-bytes-file locale
+  local probe="$work/probe"
+  rm -f "$probe"0.bmp "$probe"1.bmp
+  wine "$CARDLING_TAG_PROBE" "$(windows_path "$2")" "$(windows_path "$probe")" >/dev/null 2>&1 || return 1
+  LC_ALL=$3 start_program "$1"
+  "$python" - "$probe" "$work/tag-shot.png" <<'EOF'
+import os, sys
+sys.path.insert(0, os.environ["CARDLING_TAG_MATCH"])
+from PIL import Image
+from tag_match import wait_for_tag
+# The tag shows about 27 s after the start; a loaded machine needs more.
+match, shot = wait_for_tag([sys.argv[1] + "0.bmp", sys.argv[1] + "1.bmp"], 120)
+Image.fromarray(shot).save(sys.argv[2])
+print(f"note: the best place of the tag: {match}")
+sys.exit(0 if match and match.mismatched == 0 else 1)
+EOF
 }
 
 # Types text in any script into the window that has the keyboard.
@@ -489,26 +513,28 @@ else
 fi
 
 # --- 7. greetings and paths in any script ------------------------------------
-# locale, folder, over itself or a new file of the folder's name, greeting.
-# Each name is one the locale's code page lacks.
+# locale, folder, over itself or a new file of the folder's name, how the
+# started copy is checked (its card opens, or its tag shows the greeting as
+# the card's drawing code draws it), greeting. Each name is one the locale's
+# code page lacks.
 cyrillic=Открытка japanese=カード latin="Noël €"
 long_japanese=メリークリスマスそしてよいお年をお迎えくださいみんなでたのしいクリスマスをすごしましょうまたらいねんもよろしくおねがいします
 over_limit=$(printf 'Ж%.0s' $(seq 256))
 at_limit=$(printf '🎄%.0s' $(seq 127))a
 greeting_cases=(
-  "C.UTF-8|$cyrillic|new|Joyeux Noël, bonne année à tous! 5 €"
-  "C.UTF-8|$cyrillic|self|Καλά Χριστούγεννα"
-  "ru_RU.UTF-8|$japanese|new|С Рождеством и Новым годом!"
-  "ru_RU.UTF-8|$japanese|self|Wesołych Świąt
+  "C.UTF-8|$cyrillic|new|card|Joyeux Noël, bonne année à tous! 5 €"
+  "C.UTF-8|$cyrillic|self|card|Καλά Χριστούγεννα"
+  "ru_RU.UTF-8|$japanese|new|tag|С Рождеством и Новым годом!"
+  "ru_RU.UTF-8|$japanese|self|card|Wesołych Świąt
 חג שמח"
-  "ja_JP.UTF-8|$latin|new|$long_japanese"
-  "ja_JP.UTF-8|$latin|self|圣诞快乐 🎄🎁"
-  "C.UTF-8|plain|new|$at_limit"
-  "C.UTF-8|plain|new|$over_limit"
+  "ja_JP.UTF-8|$latin|new|tag|$long_japanese"
+  "ja_JP.UTF-8|$latin|self|card|圣诞快乐 🎄🎁"
+  "C.UTF-8|plain|new|none|$at_limit"
+  "C.UTF-8|plain|new|none|$over_limit"
 )
 for case in "${greeting_cases[@]}"; do
-  IFS='|' read -r locale folder_name target_kind greeting <<<"$case"
-  greeting=${case#*|*|*|}
+  IFS='|' read -r locale folder_name target_kind check greeting <<<"$case"
+  greeting=${case#*|*|*|*|}
   label="$locale, $folder_name, $target_kind, ${greeting:0:12}"
   folder="$work/$folder_name"
   rm -rf "$folder" && mkdir -p "$folder"
@@ -538,8 +564,8 @@ for case in "${greeting_cases[@]}"; do
         same_as_personalised "$target" "$work/expected.bin" && pass "$label: byte for byte the personaliser's copy" ||
           fail "$label: differs from the personaliser's copy"
       fi
-      if [ "$folder_name" != plain ]; then
-        wait_until 30 test -z "$(copy_process)"
+      wait_until 30 test -z "$(copy_process)"
+      if [ "$check" = card ]; then
         start_program "$target"
         # Wine names the program's X windows after its file, in lower case.
         if open_card "$(printf '%s' "${target##*/}" | "$python" -c 'import sys; print(sys.stdin.read().lower())')"; then
@@ -547,10 +573,16 @@ for case in "${greeting_cases[@]}"; do
         else
           fail "$label: the copy shows nothing"
         fi
-        kill "$program_pid" 2>/dev/null
-        wait_until 10 process_gone "$program_pid"
-        remove_new_temp_files # the killed copy's tune
+      elif [ "$check" = tag ]; then
+        if shows_on_tag "$target" "$work/expected.bin" "$locale"; then
+          pass "$label: the copy shows the greeting on its tag"
+        else
+          fail "$label: the copy's tag is not the greeting drawn"
+        fi
       fi
+      kill "$program_pid" 2>/dev/null
+      wait_until 10 process_gone "$program_pid"
+      remove_new_temp_files # the killed copy's tune
     else
       step_failed "no save-file dialog after the message"
       fail "$label: could not reach the save-file dialog"
