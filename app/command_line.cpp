@@ -1,7 +1,5 @@
 #include "app/command_line.h"
 
-#include "card/utf8_paths.h"
-
 namespace {
 
 // The character after the one at `text`, which in UTF-8 may take several
@@ -39,7 +37,7 @@ CopyModeRequest ScanCommandLine(const char* commandLine) {
     return request;
 }
 
-std::string ProgramArguments(const wchar_t* commandLine) {
+const wchar_t* SkipProgramName(const wchar_t* commandLine) {
     const wchar_t* cursor = commandLine ? commandLine : L"";
     if (*cursor == L'"') {
         ++cursor;
@@ -53,5 +51,5 @@ std::string ProgramArguments(const wchar_t* commandLine) {
     }
     while (*cursor && *cursor <= L' ')
         ++cursor;
-    return Utf8FromWide(cursor);
+    return cursor;
 }

@@ -3,8 +3,6 @@
 //   "-2 PATH"    delete PATH (the temporary copy that started us).
 #pragma once
 
-#include <string>
-
 enum class CopyMode { None, Copy, Delete };
 
 struct CopyModeRequest {
@@ -22,5 +20,5 @@ CopyModeRequest ScanCommandLine(const char* commandLine);
 
 // The argument text of a whole command line, as the system hands a program
 // its arguments: the program name (quoted, or up to the first blank) and the
-// blanks after it left out, the rest verbatim, in UTF-8.
-std::string ProgramArguments(const wchar_t* commandLine);
+// blanks after it left out, the rest verbatim.
+const wchar_t* SkipProgramName(const wchar_t* commandLine);

@@ -1,23 +1,23 @@
 #include "card/relaunch.h"
 
 #include <windows.h>
+#include <strsafe.h>
 
 #include "card/utf8_paths.h"
 
-std::wstring RelaunchCommand(const char* program, char mode, const char* operand) {
-    std::wstring wideProgram = WideFromUtf8(program);
-    std::wstring wideOperand = WideFromUtf8(operand);
-    if (wideProgram.empty() || wideOperand.empty())
-        return {};
-    std::wstring command = L"\"" + wideProgram + L"\" -" + static_cast<wchar_t>(mode) + L" " + wideOperand;
-    if (command.size() >= kRelaunchCommandSize)
-        return {};
-    return command;
+bool FormatRelaunchCommand(wchar_t* command, size_t size, const char* program, char mode, const char* operand) {
+    wchar_t wideProgram[kRelaunchCommandSize];
+    wchar_t wideOperand[kRelaunchCommandSize];
+    return WideFromUtf8(program, wideProgram, kRelaunchCommandSize) &&
+           WideFromUtf8(operand, wideOperand, kRelaunchCommandSize) &&
+           SUCCEEDED(
+               StringCchPrintfW(command, size, L"\"%s\" -%c %s", wideProgram, static_cast<wchar_t>(mode), wideOperand));
 }
 
 bool StartHidden(const char* program, char mode, const char* operand) {
-    std::wstring command = RelaunchCommand(program, mode, operand);
-    if (command.empty())
+    // CreateProcessW may write into the command it is given.
+    wchar_t command[kRelaunchCommandSize];
+    if (!FormatRelaunchCommand(command, kRelaunchCommandSize, program, mode, operand))
         return false;
     // Not WinExec: it waits for the new process to go idle, and a process in
     // a copy mode never does while it waits for this one to end.
@@ -26,8 +26,7 @@ bool StartHidden(const char* program, char mode, const char* operand) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process = {};
-    // CreateProcessW may write into the command it is given.
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -4,13 +4,11 @@
 
 #include "card/utf8_paths.h"
 
-BOOL AskSaveFileName(HWND owner, std::string* path) {
-    // The dialog takes names of at most MAX_PATH - 1 units with the
-    // terminator; a longer proposal is left out rather than cut.
+BOOL AskSaveFileName(HWND owner, char* path, size_t size) {
+    // A proposal that is no path the dialog takes is left out, not cut.
     wchar_t name[MAX_PATH] = {};
-    std::wstring proposed = WideFromUtf8(*path);
-    if (proposed.size() < MAX_PATH - 1)
-        proposed.copy(name, proposed.size());
+    if (!WideFromUtf8(path, name, MAX_PATH - 1))
+        name[0] = L'\0';
 
     OPENFILENAMEW request = {};
     request.lStructSize = sizeof(request);
@@ -21,11 +19,5 @@ BOOL AskSaveFileName(HWND owner, std::string* path) {
     request.lpstrFile = name;
     request.nMaxFile = MAX_PATH - 1;
     request.Flags = OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameW(&request))
-        return FALSE;
-    std::string chosen = Utf8FromWide(name);
-    if (chosen.empty())
-        return FALSE;
-    *path = chosen;
-    return TRUE;
+    return GetSaveFileNameW(&request) && Utf8FromWide(name, path, size);
 }

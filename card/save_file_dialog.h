@@ -3,10 +3,8 @@
 
 #include <windows.h>
 
-#include <string>
-
 // The save-file dialog for applications (*.exe), owned by `owner`, asking
 // before it overwrites a file; no extension is added to a typed name.
-// `path` (UTF-8) holds the proposed name and receives the chosen one. TRUE
-// when the user confirmed a name.
-BOOL AskSaveFileName(HWND owner, std::string* path);
+// `path` (UTF-8, `size` bytes) holds the proposed name and receives the
+// chosen one. TRUE when the user confirmed a name that fits `path`.
+BOOL AskSaveFileName(HWND owner, char* path, size_t size);

@@ -1,5 +1,7 @@
 #include "card/save_flow.h"
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -26,23 +28,27 @@ SaveOutcome SavePersonalisedCopy(HINSTANCE instance, HWND cardWindow) {
     std::u16string text;
     if (!ShowMessageDialog(instance, cardWindow, &text) || text.empty())
         return SaveOutcome::Cancelled;
-    std::vector<uint8_t> encoded = EncodeMessage(text);
-    std::string stored(encoded.begin(), encoded.end());
+    // The stored form holds no NUL: with one after it, it is the text the
+    // copy's writers take.
+    std::vector<uint8_t> stored = EncodeMessage(text);
+    stored.push_back(0);
+    const char* storedText = reinterpret_cast<const char*>(stored.data());
 
-    std::string ownPath = OwnProgramPath();
+    char ownPath[kUtf8PathSize];
     ExeImage image;
-    if (ownPath.empty() || !image.Open(ownPath.c_str()) ||
+    if (!GetOwnProgramPath(ownPath, kUtf8PathSize) || !image.Open(ownPath) ||
         !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
         return SaveOutcome::Cancelled;
 
-    std::string targetPath = ownPath;
-    if (!AskSaveFileName(cardWindow, &targetPath))
+    char targetPath[kUtf8PathSize];
+    memcpy(targetPath, ownPath, kUtf8PathSize);
+    if (!AskSaveFileName(cardWindow, targetPath, kUtf8PathSize))
         return SaveOutcome::Cancelled;
 
-    SetCopyMessage(image, stored.c_str());
-    SafeWriteResult result = IsSamePathIgnoringAsciiCase(targetPath.c_str(), ownPath.c_str())
-                                 ? StoreCopyOverRunningExecutable(image, ownPath.c_str(), stored.c_str())
-                                 : StoreCopy(image, targetPath.c_str(), stored.c_str());
+    SetCopyMessage(image, storedText);
+    SafeWriteResult result = IsSamePathIgnoringAsciiCase(targetPath, ownPath)
+                                 ? StoreCopyOverRunningExecutable(image, ownPath, storedText)
+                                 : StoreCopy(image, targetPath, storedText);
     if (result == SafeWriteResult::Replaced)
         return SaveOutcome::Saved;
     MessageBoxA(cardWindow, FailureText(result), "Error", MB_OK);

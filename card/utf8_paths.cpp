@@ -2,32 +2,17 @@
 
 #include <windows.h>
 
-std::wstring WideFromUtf8(const std::string& text) {
-    if (text.empty())
-        return {};
-    int units =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (units <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &wide[0], units);
-    return wide;
+bool WideFromUtf8(const char* text, wchar_t* wide, size_t size) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, static_cast<int>(size)) > 0;
 }
 
-std::string Utf8FromWide(const wchar_t* text) {
-    int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1)
-        return {};
-    std::string narrow(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, &narrow[0], bytes, nullptr, nullptr);
-    narrow.pop_back();  // the terminator
-    return narrow;
+bool Utf8FromWide(const wchar_t* text, char* utf8, size_t size) {
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, utf8, static_cast<int>(size), nullptr,
+                               nullptr) > 0;
 }
 
-std::string OwnProgramPath() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH - 1)
-        return {};
-    return Utf8FromWide(path);
+bool GetOwnProgramPath(char* path, size_t size) {
+    wchar_t wide[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, wide, MAX_PATH);
+    return length > 0 && length < MAX_PATH - 1 && Utf8FromWide(wide, path, size);
 }

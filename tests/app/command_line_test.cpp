@@ -71,7 +71,14 @@ TEST(HandleCopyModes, ModeWithoutPathEndsAtOnce) {
     EXPECT_EQ(HandleCopyModes(nullptr, ""), 1);
 }
 
-TEST(RelaunchCommand, QuotesTheProgramAndKeepsTheOperand) {
+// The command FormatRelaunchCommand builds in a buffer of the relaunch's
+// size; empty when it refuses.
+std::wstring RelaunchCommand(const char* program, char mode, const char* operand) {
+    wchar_t command[kRelaunchCommandSize];
+    return FormatRelaunchCommand(command, kRelaunchCommandSize, program, mode, operand) ? command : L"";
+}
+
+TEST(FormatRelaunchCommand, QuotesTheProgramAndKeepsTheOperand) {
     EXPECT_EQ(RelaunchCommand("C:\\Documents and Settings\\card.exe", '2', "C:\\Temp\\a b.tmp"),
               L"\"C:\\Documents and Settings\\card.exe\" -2 C:\\Temp\\a b.tmp");
     // UTF-8 paths become the wide command: "Открытка" and "カード".
@@ -80,7 +87,7 @@ TEST(RelaunchCommand, QuotesTheProgramAndKeepsTheOperand) {
               L"\"Z:\\\u30AB\u30FC\u30C9.tmp\" -1 Z:\\\u041E\u0442\u043A\u0440\u044B\u0442\u043A\u0430.exe");
 }
 
-TEST(RelaunchCommand, RefusesWhatDoesNotFitOrIsNotUtf8) {
+TEST(FormatRelaunchCommand, RefusesWhatDoesNotFitOrIsNotUtf8) {
     EXPECT_EQ(RelaunchCommand(std::string(500, 'p').c_str(), '2', "C:\\0123456789"), L"");
     // Exactly full: 511 units and the terminator; the limit counts units, not
     // bytes: a Japanese name takes three bytes a character.
@@ -93,20 +100,19 @@ TEST(RelaunchCommand, RefusesWhatDoesNotFitOrIsNotUtf8) {
     EXPECT_EQ(RelaunchCommand("C:\\a.exe", '1', "\xC3"), L"");
 }
 
-TEST(ProgramArguments, LeavesOutTheProgramNameAsTheSystemDoes) {
-    const std::pair<const wchar_t*, const char*> cases[] = {
-        {L"", ""},
-        {L"card.exe", ""},
-        {L"card.exe -1 C:\\a b.exe", "-1 C:\\a b.exe"},
-        {L"\"C:\\My Cards\\card.exe\" -2 C:\\t.tmp", "-2 C:\\t.tmp"},
-        {L"\"C:\\My Cards\\card.exe\"-2 x", "-2 x"},
-        {L"card.exe \t  -1  two  spaces ", "-1  two  spaces "},
-        {L"\"unclosed -1 x", ""},
-        {L"\"Z:\\\u30AB\u30FC\u30C9.tmp\" -1 Z:\\No\u00EBl \u20AC\\\u041E.exe",
-         "-1 Z:\\No\xC3\xABl \xE2\x82\xAC\\\xD0\x9E.exe"},
+TEST(SkipProgramName, LeavesOutTheProgramNameAsTheSystemDoes) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"", L""},
+        {L"card.exe", L""},
+        {L"card.exe -1 C:\\a b.exe", L"-1 C:\\a b.exe"},
+        {L"\"C:\\My Cards\\card.exe\" -2 C:\\t.tmp", L"-2 C:\\t.tmp"},
+        {L"\"C:\\My Cards\\card.exe\"-2 x", L"-2 x"},
+        {L"card.exe \t  -1  two  spaces ", L"-1  two  spaces "},
+        {L"\"unclosed -1 x", L""},
+        {L"\"Z:\\\u30AB\u30FC\u30C9.tmp\" -1 Z:\\No\u00EBl \u20AC\\\u041E.exe", L"-1 Z:\\No\u00EBl \u20AC\\\u041E.exe"},
     };
     for (const auto& [line, arguments] : cases)
-        EXPECT_EQ(ProgramArguments(line), arguments);
+        EXPECT_EQ(std::wstring(SkipProgramName(line)), arguments);
 }
 
 }  // namespace

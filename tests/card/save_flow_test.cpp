@@ -374,8 +374,9 @@ struct SaveDialogRun {
 
 SaveDialogRun RunSaveDialog(const std::string& proposed, const std::string& typed, WORD replaceAnswer = 0) {
     SaveDialogRun run;
-    std::string path = proposed;
-    run.confirmed = RunDriven([&path] { return AskSaveFileName(nullptr, &path); },
+    char path[MAX_PATH];
+    strcpy(path, proposed.c_str());
+    run.confirmed = RunDriven([&path] { return AskSaveFileName(nullptr, path, sizeof(path)); },
                               [&run, &typed, replaceAnswer] {
                                   HWND dialog = WaitForWindow("Save As");
                                   if (!dialog)
