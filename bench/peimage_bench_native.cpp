@@ -54,7 +54,10 @@ int main() {
     std::vector<uint8_t> card = CardSizedExecutable();
     if (!WriteFile(input, card))
         return 1;
-    const std::string greeting = "Merry Christmas and a happy new year\r\nfrom all of us";
+    NewMessage greeting;
+    std::string error;
+    if (!MessageFromUtf8("Merry Christmas and a happy new year\r\nfrom all of us", &greeting, &error))
+        return 1;
     const int runs = 50;
     double plainTime = MedianMilliseconds(runs, [&] {
         std::vector<uint8_t> bytes;
@@ -63,7 +66,6 @@ int main() {
     double personalisedTime = MedianMilliseconds(runs, [&] {
         std::vector<uint8_t> bytes, reread;
         MemorySink copy;
-        std::string error;
         return ReadFile(input, &bytes) && PersonaliseCopy({bytes.data(), bytes.size()}, greeting, &copy, &error) &&
                WriteFile(personalised, copy.Bytes()) && ReadFile(personalised, &reread) && reread == copy.Bytes();
     });

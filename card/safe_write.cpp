@@ -1,17 +1,17 @@
 #include "card/safe_write.h"
 
 #include <windows.h>
-#include <wctype.h>
 #include <string.h>
 #include <strsafe.h>
 
 #include <vector>
 
+#include "card/staging_name.h"
+
 namespace {
 
-// Staging files are named TARGET.<process id>-<n>.partial, so that one left
-// behind by a process that was killed can be recognised and removed later.
-constexpr wchar_t kStagingFormat[] = L"%s.%lx-%x.partial";
+// Every staging file of a target matches this; ParseStagingName tells which
+// are the writer's own.
 constexpr wchar_t kStagingPattern[] = L"%s.*.partial";
 constexpr unsigned kStagingAttempts = 64;
 constexpr DWORD kBlockSize = 1 << 16;
@@ -46,24 +46,6 @@ size_t FolderLength(const wchar_t* path) {
     return length;
 }
 
-// Reads a hexadecimal number; the end of its digits, or null without any.
-const wchar_t* ParseHex(const wchar_t* text, DWORD* value) {
-    const wchar_t* start = text;
-    *value = 0;
-    for (; iswxdigit(*text) && text - start < 8; ++text)
-        *value = *value * 16 + (iswdigit(*text) ? *text - L'0' : (*text | 0x20) - L'a' + 10);
-    return text == start ? nullptr : text;
-}
-
-// True for ".<process id>-<n>.partial", the suffix kStagingFormat writes.
-bool ParseStagingSuffix(const wchar_t* suffix, DWORD* processId) {
-    DWORD counter = 0;
-    if (*suffix != L'.' || !(suffix = ParseHex(suffix + 1, processId)) || *suffix != L'-' ||
-        !(suffix = ParseHex(suffix + 1, &counter)))
-        return false;
-    return wcscmp(suffix, L".partial") == 0;
-}
-
 bool IsRunning(DWORD processId) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
     if (!process)
@@ -80,14 +62,18 @@ void RemoveStaleStagingFiles(const wchar_t* target) {
     if (FAILED(StringCchPrintfW(pattern, MAX_PATH, kStagingPattern, target)))
         return;
     size_t folderLength = FolderLength(target);
+    // Names are compared in UTF-8, which the parser reads.
+    char targetName[MAX_PATH * 3];
+    if (!NarrowPath(target + folderLength, PathEncoding::Utf8, targetName))
+        return;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
-    size_t nameLength = wcslen(target) - folderLength;
     do {
-        DWORD processId = 0;
-        if (wcslen(found.cFileName) <= nameLength || !ParseStagingSuffix(found.cFileName + nameLength, &processId))
+        char name[MAX_PATH * 3];
+        uint32_t processId = 0;
+        if (!NarrowPath(found.cFileName, PathEncoding::Utf8, name) || !ParseStagingName(name, targetName, &processId))
             continue;
         if (processId == GetCurrentProcessId() || IsRunning(processId))
             continue;
@@ -101,9 +87,11 @@ void RemoveStaleStagingFiles(const wchar_t* target) {
 
 // Creates a new staging file beside `target`, never opening one that exists.
 HANDLE CreateStagingFile(const wchar_t* target, wchar_t* path, size_t size) {
-    static unsigned counter = 0;
+    static uint32_t counter = 0;
     for (unsigned attempt = 0; attempt < kStagingAttempts; ++attempt) {
-        if (FAILED(StringCchPrintfW(path, size, kStagingFormat, target, GetCurrentProcessId(), counter++))) {
+        char suffix[kStagingSuffixSize];
+        StagingSuffix(GetCurrentProcessId(), counter++, suffix);
+        if (FAILED(StringCchPrintfW(path, size, L"%s%hs", target, suffix))) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }

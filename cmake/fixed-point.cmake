@@ -54,17 +54,20 @@ function(cardling_host_personaliser out_var)
     ${PROJECT_SOURCE_DIR}/peimage/byte_sink.cpp
     ${PROJECT_SOURCE_DIR}/peimage/resource_directory.cpp
     ${PROJECT_SOURCE_DIR}/peimage/exe_rewriter.cpp
+    ${PROJECT_SOURCE_DIR}/peimage/message_text.cpp
+    ${PROJECT_SOURCE_DIR}/peimage/version_info.cpp
+    ${PROJECT_SOURCE_DIR}/card/staging_name.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/personalise.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/file_system_posix.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/arguments_posix.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/command_line.cpp
-    ${PROJECT_SOURCE_DIR}/tools/personalise/windows_1252.cpp
+    ${PROJECT_SOURCE_DIR}/tools/personalise/utf8_text.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/safe_write_posix.cpp
     ${PROJECT_SOURCE_DIR}/tools/personalise/main.cpp)
   if(NOT TARGET cardling_host_personalise)
     find_program(CARDLING_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
     file(GLOB headers ${PROJECT_SOURCE_DIR}/peimage/*.h ${PROJECT_SOURCE_DIR}/tools/personalise/*.h
-      ${PROJECT_SOURCE_DIR}/card/safe_write.h)
+      ${PROJECT_SOURCE_DIR}/card/safe_write.h ${PROJECT_SOURCE_DIR}/card/staging_name.h)
     add_custom_command(OUTPUT ${program}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
       COMMAND ${CARDLING_HOST_CXX} -std=c++17 -O2 -I${PROJECT_SOURCE_DIR}

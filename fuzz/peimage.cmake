@@ -7,7 +7,8 @@ if(NOT WIN32)
   target_link_libraries(peimage_fuzzer PRIVATE cardling_bytes)
 
   add_executable(peimage_fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/peimage_seeds.cpp
-    ${PROJECT_SOURCE_DIR}/tests/peimage/pe_builder.cpp ${PROJECT_SOURCE_DIR}/tests/peimage/guard_cases.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/peimage/pe_builder.cpp ${PROJECT_SOURCE_DIR}/tests/peimage/guard_cases.cpp
+    ${PROJECT_SOURCE_DIR}/tests/peimage/version_builder.cpp)
   target_link_libraries(peimage_fuzz_seeds PRIVATE cardling_bytes)
   set(peimage_corpus ${CMAKE_CURRENT_BINARY_DIR}/peimage_corpus)
   file(MAKE_DIRECTORY ${peimage_corpus})

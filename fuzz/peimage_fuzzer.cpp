@@ -1,12 +1,14 @@
 // libFuzzer over the executable rewriter core. The input is a file followed
 // by two bytes that choose the new greeting's length. Whatever the rewriter
 // accepts and writes must read back with the new greeting, and writing that
-// copy again unchanged must give the same bytes.
+// copy again unchanged must give the same bytes. The version resource, where
+// there is one, goes through the reader of its strings.
 
 #include <cstdint>
 #include <vector>
 
 #include "peimage/exe_rewriter.h"
+#include "peimage/version_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
@@ -25,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volatile uint8_t last = found[readSize - 1];
         (void)last;
     }
+    uint32_t versionSize = 0;
+    const uint8_t* version =
+        reader.FindResourceData(ResourceIdKey(kVersionResourceType), ResourceIdKey(kVersionResourceId), &versionSize);
+    if (version)
+        ReadsUtf8Messages(version, versionSize);
 
     ExeRewriter image;
     if (!image.Open(file))

@@ -7,6 +7,7 @@
 
 #include "tests/peimage/guard_cases.h"
 #include "tests/peimage/pe_builder.h"
+#include "tests/peimage/version_builder.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ int main(int argc, char** argv) {
         {"MSGTEXT", "#101", 1036, Bytes("Bonne annee")},
         {"FIG", "#201", 1033, std::vector<uint8_t>(300, 0x11)},
         {"#2", "IDB_PAL", 1033, std::vector<uint8_t>(41, 0x22)},
-        {"CONFIG", "#1200", 1033, Bytes("G")}};
+        {"CONFIG", "#1200", 1033, Bytes("G")},
+        {"#16", "#1", 1033,
+         VersionInfo({VersionTable(u"040904B0", {VersionString(u"ProductName", u"Cardling"),
+                                                 VersionString(u"MessageEncodings", u"windows-1252 utf-8")})})}};
     PeBuildOptions windres;
     windres.depthFirst = windres.relocations = windres.stringTable = true;
     PeBuildOptions levelOrder;

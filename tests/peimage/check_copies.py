@@ -211,6 +211,46 @@ def check_personaliser(args):
                     expect(a.read() == b.read(), label + ': its own greeting gives the same file')
 
     check_refusals(args, work)
+    check_utf8_greetings(args, work)
+
+
+def check_utf8_greetings(args, work):
+    """A greeting that needs UTF-8: both builds write the same copy of the
+    card, stored behind the mark, and refuse every fixture, which (like any
+    card made before) lists no utf-8 in its version resource or has none,
+    writing nothing."""
+    text = 'С Рождеством! 圣诞快乐 🎄'
+    stored = b'\xef\xbb\xbf' + text.encode()
+    message_file = os.path.join(work, 'utf8-message.txt')
+    with open(message_file, 'wb') as f:
+        f.write(text.encode() + b'\n')
+    for card in args.also:
+        outputs = []
+        for build, command in personalisers(args):
+            output = os.path.join(work, 'card-utf8-%s.exe' % build)
+            if os.path.exists(output):
+                os.remove(output)
+            result = run(command + [card, output, '--message-file', message_file])
+            expect(result.returncode == 0, 'card/utf-8: %s personaliser exit %d %r' %
+                   (build, result.returncode, result.stderr))
+            outputs.append(output)
+        if all(os.path.exists(o) for o in outputs):
+            with open(outputs[0], 'rb') as a, open(outputs[1], 'rb') as b:
+                expect(a.read() == b.read(), 'card/utf-8: both builds write the same copy')
+            check_copy('card/utf-8', outputs[0], card, stored)
+    for fixture in args.fixtures:
+        base = os.path.splitext(os.path.basename(fixture))[0]
+        for build, command in personalisers(args):
+            label = '%s/utf-8, %s personaliser' % (base, build)
+            output = os.path.join(work, '%s-utf8-%s.exe' % (base, build))
+            if os.path.exists(output):
+                os.remove(output)
+            result = run(command + [fixture, output, '--message-file', message_file])
+            lines = result.stderr.decode('utf-8', 'replace').splitlines()
+            expect(result.returncode == 2 and len(lines) == 1 and 'MessageEncodings' in lines[0] and
+                   '"С" (U+0421)' in lines[0], label + ': refused, naming the reason: %r' % lines)
+            expect(not os.path.exists(output) and not glob.glob(glob.escape(output) + '.*.partial'),
+                   label + ': nothing written')
 
 
 def bad_inputs(fixture):
@@ -266,6 +306,19 @@ def check_staging(build, command, fixture, work):
     with open(others, 'rb') as f:
         expect(f.read() == b'not ours', build + ' personaliser: OUTPUT.partial left alone')
     os.remove(others)
+    # A staging file whose writer is gone is removed by the next write; a
+    # copy of one, named like it, is somebody's file and stays.
+    for target in (output, os.path.join(work, 'Открытка €.exe')):
+        stale = target + '.7ffffff0-0.partial'
+        copied = stale + ' copy'
+        for path in (stale, copied):
+            with open(path, 'wb') as f:
+                f.write(b'left behind')
+        result = run(command + [fixture, target, '--message', 'Hi'])
+        label = '%s personaliser, %s' % (build, os.path.basename(target))
+        expect(result.returncode == 0 and not os.path.exists(stale), label + ': a stale staging file is removed')
+        expect(os.path.exists(copied), label + ': a file named like a staging file is left alone')
+        os.remove(copied)
     if build != 'linux':
         return
     pointed = os.path.join(work, 'pointed-to.txt')

@@ -32,6 +32,11 @@ TEST(MessageText, StoresWindows1252WhenItFitsAndUtf8Otherwise) {
         {"cyrillic", u"\u0421 \u0420", Bytes("\xEF\xBB\xBF\xD0\xA1 \xD0\xA0")},
         {"japanese", u"\u3042\u20AC", Bytes("\xEF\xBB\xBF\xE3\x81\x82\xE2\x82\xAC")},
         {"astral", u"\U0001F384!", Bytes("\xEF\xBB\xBF\xF0\x9F\x8E\x84!")},
+        // Its Windows-1252 bytes would read as the mark.
+        {"mark look-alike", u"\u00EF\u00BB\u00BFa",
+         Bytes("\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBF"
+               "a")},
+        {"mark look-alike later", u"a\u00EF\u00BB\u00BF", Bytes("a\xEF\xBB\xBF")},
         {"empty", u"", Bytes("")},
     };
     for (const StoredCase& c : cases) {

@@ -8,8 +8,10 @@
 #include <random>
 
 #include "peimage/exe_rewriter.h"
+#include "peimage/version_info.h"
 #include "tests/peimage/guard_cases.h"
 #include "tests/peimage/pe_builder.h"
+#include "tests/peimage/version_builder.h"
 #include "tools/personalise/personalise.h"
 
 namespace {
@@ -365,15 +367,50 @@ TEST(Personalise, ChecksTheMessageAndReadsItBack) {
     std::string message, error;
     ASSERT_TRUE(ReadMessage(file, &message, &error));
     EXPECT_EQ(message, kGreeting);
+    NewMessage checked;
     for (const std::string& bad : {std::string(), std::string(256, 'x'), std::string("a\0b", 3)}) {
-        MemorySink copy;
-        EXPECT_FALSE(PersonaliseCopy(file, bad, &copy, &error));
-        EXPECT_TRUE(copy.Bytes().empty());
+        EXPECT_FALSE(MessageFromUtf8(bad, &checked, &error)) << bad;
+        EXPECT_FALSE(MessageFromStoredBytes(bad, &checked, &error)) << bad;
     }
+    ASSERT_TRUE(MessageFromUtf8(std::string(255, 'm'), &checked, &error)) << error;
     MemorySink copy;
-    ASSERT_TRUE(PersonaliseCopy(file, std::string(255, 'm'), &copy, &error)) << error;
+    ASSERT_TRUE(PersonaliseCopy(file, checked, &copy, &error)) << error;
     ASSERT_TRUE(ReadMessage(copy.View(), &message, &error));
     EXPECT_EQ(message, std::string(255, 'm'));
+}
+
+// A greeting stored as UTF-8 goes only into a card whose version resource
+// lists utf-8; every other card keeps its file unwritten.
+TEST(Personalise, WritesUtf8OnlyIntoACardThatReadsIt) {
+    std::vector<uint8_t> promise =
+        VersionInfo({VersionTable(u"040904B0", {VersionString(kMessageEncodingsKey, u"windows-1252 utf-8")})});
+    std::vector<uint8_t> older = VersionInfo({VersionTable(u"040904E4", {VersionString(u"ProductName", u"Card")})});
+    std::vector<BuiltResource> reading = CardResources(kGreeting), before = reading, bare = reading;
+    reading.push_back({"#16", "#1", 1033, promise});
+    before.push_back({"#16", "#1", 1033, older});
+    NewMessage cyrillic, latin;
+    std::string error;
+    ASSERT_TRUE(MessageFromUtf8("\xD0\xA1 \xD0\xA0\xD0\xBE\xD0\xB6", &cyrillic, &error)) << error;
+    ASSERT_TRUE(MessageFromUtf8("No\xC3\xABl", &latin, &error)) << error;
+    struct Case {
+        const char* name;
+        std::vector<BuiltResource> resources;
+        bool takesUtf8;
+    } cases[] = {{"reads utf-8", reading, true}, {"made before", before, false}, {"no version", bare, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuiltPe built = BuildPe(c.resources, {});
+        ByteView file{built.bytes.data(), built.bytes.size()};
+        MemorySink copy;
+        EXPECT_EQ(PersonaliseCopy(file, cyrillic, &copy, &error), c.takesUtf8);
+        if (!c.takesUtf8) {
+            EXPECT_TRUE(copy.Bytes().empty());
+            EXPECT_NE(error.find("line 1, column 1: \"\xD0\xA1\" (U+0421)"), std::string::npos) << error;
+            EXPECT_NE(error.find("MessageEncodings"), std::string::npos) << error;
+        }
+        MemorySink latinCopy;
+        EXPECT_TRUE(PersonaliseCopy(file, latin, &latinCopy, &error)) << error;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ standard streams.
 import argparse
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -23,6 +24,23 @@ import pefile
 failures = []
 
 CP1252_UNDEFINED = (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+UTF8_MARK = b'\xef\xbb\xbf'
+# Greetings in the scripts people write them in, each as the card counts it
+# (UTF-16 units, a line break two) and within its limit of 255.
+GREETINGS = [
+    ('ASCII', 'Merry Christmas!'),
+    ('Windows-1252', 'Joyeux Noël, 5 € à Zoë'),
+    ('Cyrillic', 'С Рождеством и Новым годом!'),
+    ('Greek', 'Καλά Χριστούγεννα!'),
+    ('Polish', 'Wesołych Świąt i szczęśliwego Nowego Roku!'),
+    ('Chinese', '圣诞快乐，新年快乐！'),
+    ('Japanese', 'メリークリスマス、そして良いお年をお迎えください。'),
+    ('Hebrew', 'חג מולד שמח ושנה טובה'),
+    ('outside the BMP', 'Merry Christmas 🎄🎁'),
+    ('two lines', 'С Рождеством!\r\nJoyeux Noël'),
+    ('255 units', 'ж' * 251 + '\r\n🎄'),
+    ('the mark\'s look-alike', 'ï»¿ is not a mark'),
+]
 # Every character Windows-1252 holds, but NUL and the line ends.
 EVERY_CHARACTER = bytes(b for b in range(1, 256)
                         if b not in CP1252_UNDEFINED and b not in (0x0A, 0x0D)).decode('cp1252')
@@ -41,6 +59,39 @@ def stored_greeting(path):
                 data = name_entry.directory.entries[0].data.struct
                 return pe.get_data(data.OffsetToData, data.Size)
     return None
+
+
+def stored_form(text):
+    """How the card stores `text`: Windows-1252 when every character has a
+    byte there (and those bytes don't begin like the mark), else the mark and
+    UTF-8."""
+    try:
+        stored = text.encode('cp1252')
+        if not stored.startswith(UTF8_MARK):
+            return stored
+    except UnicodeEncodeError:
+        pass
+    return UTF8_MARK + text.encode('utf-8')
+
+
+def made_before(card):
+    """The card as one made before UTF-8 greetings: its version resource
+    lists no message encodings (the value's key is renamed in place)."""
+    with open(card, 'rb') as f:
+        data = f.read()
+    key = 'MessageEncodings'.encode('utf-16-le')
+    assert data.count(key) == 1, 'the card lists its message encodings once'
+    return data.replace(key, 'OtherInformation'.encode('utf-16-le'))
+
+
+def without_version(card):
+    """The card without a version resource: its type is renumbered from
+    RT_VERSION (16) to 17, which keeps the table in order."""
+    with open(card, 'rb') as f:
+        data = bytearray(f.read())
+    entry = next(e for e in pefile.PE(data=bytes(data)).DIRECTORY_ENTRY_RESOURCE.entries if e.id == 16)
+    struct.pack_into('<I', data, entry.struct.get_file_offset(), 17)
+    return bytes(data)
 
 
 def signed_looking(card):
@@ -111,23 +162,46 @@ def host_cases(version, work):
         Case('--help', ['--help'], stdout=re.compile(rb'usage: cardling-personalise .*--encoding.*', re.S)),
         Case('-h', ['-h', 'CARD'], stdout=re.compile(rb'usage: cardling-personalise .*', re.S)),
         Case('--version', ['--version'], stdout=('cardling-personalise %s\n' % version).encode()),
-        # UTF-8 in, Windows-1252 stored; every character against Python's codec.
+        # UTF-8 in, Windows-1252 stored where it fits; every character against
+        # Python's codec.
         Case('UTF-8 argument', ['CARD', 'OUT', '--message', 'Joyeux Noël'], stored=b'Joyeux No\xebl'),
         Case('--message=TEXT', ['CARD', 'OUT', '--message=Noël = fête'], stored='Noël = fête'.encode('cp1252')),
         Case('every Windows-1252 character, UTF-8 file', ['CARD', 'OUT', '--message-file', 'MSG'],
              message_file=EVERY_CHARACTER.encode('utf-8'), stored=EVERY_CHARACTER.encode('cp1252')),
+        Case('a UTF-8 file with a byte-order mark', ['CARD', 'OUT', '--message-file', 'MSG'],
+             message_file=UTF8_MARK + 'Noël\r\n'.encode(), stored=b'No\xebl'),
         Case('every Windows-1252 character, argument', ['CARD', 'OUT', '--message', EVERY_CHARACTER],
              stored=EVERY_CHARACTER.encode('cp1252')),
-        Case('a character Windows-1252 lacks', ['CARD', 'OUT', '--message', 'Wesołych Świąt'], code=2,
-             stderr=['--message: line 1, column 5: "ł" (U+0142)', 'Windows-1252']),
-        Case('its line and column in a file', ['CARD', 'OUT', '--message-file', 'MSG'], code=2,
+        # Anything else is stored as UTF-8, but never for a card made before.
+        Case('a character Windows-1252 lacks', ['CARD', 'OUT', '--message', 'Wesołych Świąt'],
+             stored=UTF8_MARK + 'Wesołych Świąt'.encode()),
+        Case('a card made before refuses UTF-8', ['OLD', 'OUT', '--message', 'Wesołych Świąt'], code=2,
+             stderr=['old.exe: the message needs UTF-8 for line 1, column 5: "ł" (U+0142)',
+                     'no utf-8 under MessageEncodings']),
+        Case('its line and column in a file', ['OLD', 'OUT', '--message-file', 'MSG'], code=2,
              message_file='Hello\r\nfrom 東京\n'.encode('utf-8'), stderr=['line 2, column 6: "東" (U+6771)']),
-        Case('a C1 control, undefined in Windows-1252', ['CARD', 'OUT', '--message', 'a\x81'], code=2,
-             stderr=['U+0081']),
+        Case('a card made before takes Windows-1252', ['OLD', 'OUT', '--message', 'Noël €'],
+             stored='Noël €'.encode('cp1252')),
+        Case('a card without a version resource refuses UTF-8', ['BARE', 'OUT', '--message', '🎄'], code=2,
+             stderr=['"🎄" (U+1F384)', 'MessageEncodings']),
+        Case('a C1 control is stored as UTF-8', ['CARD', 'OUT', '--message', 'a\x81'],
+             stored=UTF8_MARK + b'a\xc2\x81'),
         Case('Windows-1252 bytes read as UTF-8', ['CARD', 'OUT', '--message', b'Joyeux No\xebl'], code=2,
              stderr=['line 1, column 10: byte 0xEB is not UTF-8', '--encoding cp1252']),
+        # The stored bytes as given: Windows-1252, or the mark and UTF-8.
         Case('raw bytes', ['--encoding', 'cp1252', 'CARD', 'OUT', '--message', b'No\xebl \x80\x81'],
              stored=b'No\xebl \x80\x81'),
+        Case('raw UTF-8 behind the mark', ['--encoding', 'cp1252', 'CARD', 'OUT', '--message',
+                                           UTF8_MARK + 'Сердечно'.encode()], stored=UTF8_MARK + 'Сердечно'.encode()),
+        Case('raw UTF-8 for a card made before', ['--encoding', 'cp1252', 'OLD', 'OUT', '--message',
+                                                  UTF8_MARK + b'abc'], code=2,
+             stderr=['stored as UTF-8 behind the mark', 'MessageEncodings']),
+        Case('raw bytes behind the mark that are not UTF-8', ['--encoding', 'cp1252', 'CARD', 'OUT', '--message',
+                                                              UTF8_MARK + b'ab\xe9'], code=2,
+             stderr=['line 1, column 3: byte 0xE9 is not UTF-8', 'after the UTF-8 mark']),
+        Case('raw bytes count as the card reads them', ['--encoding', 'cp1252', 'CARD', 'OUT', '--message',
+                                                        UTF8_MARK + 'ж'.encode() * 256], code=2,
+             stderr=['256 UTF-16 units']),
         Case('unknown encoding', ['--encoding', 'latin-9', 'CARD', 'OUT', '--message', 'a'], code=1,
              stderr=['unknown encoding latin-9']),
         # Standard input, --, and - refused as a path.
@@ -145,15 +219,22 @@ def host_cases(version, work):
         Case('only one final line end dropped', ['CARD', 'OUT', '--message-file', 'MSG'],
              message_file=b'a\r\n\r\n', stored=b'a\r\n'),
         Case('an argument keeps its last line end', ['CARD', 'OUT', '--message', 'a\n'], stored=b'a\r\n'),
-        # The limit counts stored bytes.
-        Case('255 stored bytes with a line break', ['CARD', 'OUT', '--message', long_line + '\n'],
+        # The limit counts UTF-16 units, as the card does.
+        Case('255 units with a line break', ['CARD', 'OUT', '--message', long_line + '\n'],
              stored=long_line.encode() + b'\r\n'),
-        Case('256 stored bytes', ['CARD', 'OUT', '--message', long_line + 'x\n'], code=2,
-             stderr=['--message: the message stores 256 bytes', 'a line break stores two']),
+        Case('256 units', ['CARD', 'OUT', '--message', long_line + 'x\n'], code=2,
+             stderr=['--message: the message is 256 UTF-16 units long', 'a line break counts two']),
         Case('255 characters of two UTF-8 bytes', ['CARD', 'OUT', '--message', 'é' * 255],
              stored=b'\xe9' * 255),
+        Case('255 Cyrillic characters', ['CARD', 'OUT', '--message', 'ж' * 255],
+             stored=UTF8_MARK + 'ж'.encode() * 255),
+        Case('256 Cyrillic characters', ['CARD', 'OUT', '--message', 'ж' * 256], code=2,
+             stderr=['256 UTF-16 units']),
+        Case('a character outside the BMP counts two', ['CARD', 'OUT', '--message', 'ж' * 254 + '🎄'], code=2,
+             stderr=['256 UTF-16 units', 'beyond U+FFFF']),
         Case('a long message file is named', ['CARD', 'OUT', '--message-file', 'MSG'], code=2,
-             message_file=b'y' * 300 + b'\n', stderr=[os.path.join(work, 'message.txt') + ': the message stores 300']),
+             message_file=b'y' * 300 + b'\n',
+             stderr=[os.path.join(work, 'message.txt') + ': the message is 300 UTF-16 units']),
         # Printing: UTF-8 with a final line end, or the stored bytes.
         Case('print as UTF-8', ['--print-message', 'CARD'],
              stdout='Joyeux Noël\n---------------------\n\n'.encode()),
@@ -169,6 +250,11 @@ def host_cases(version, work):
              stdout=EVERY_CHARACTER.encode('utf-8') + b'\n'),
         Case('print a byte Windows-1252 leaves undefined', ['--print-message', 'UNDEFINED'], code=2,
              stderr=['line 1, column 3: byte 0x81 is undefined']),
+        Case('print UTF-8 that is not', ['--print-message', 'BADUTF8'], code=2,
+             stderr=['the greeting at line 1, column 1: byte 0xD0 is not UTF-8', '--encoding cp1252']),
+        Case('print a UTF-8 greeting', ['--print-message', 'CYRILLIC'], stdout='С Рождеством!\nЁлка\n'.encode()),
+        Case('print a UTF-8 greeting\'s stored bytes', ['--encoding', 'cp1252', '--print-message', 'CYRILLIC'],
+             stdout=UTF8_MARK + 'С Рождеством!\r\nЁлка'.encode()),
         # Errors carry the system's reason.
         Case('missing INPUT', ['MISSING', 'OUT', '--message', 'Hi'], code=2,
              stderr=[os.path.join(work, 'missing.exe') + ': No such file or directory']),
@@ -186,8 +272,12 @@ def wine_cases():
     return [
         Case('--help', ['--help'], stdout=re.compile(rb'usage: cardling-personalise .*\r\n', re.S)),
         Case('UTF-16 argument', ['CARD', 'OUT', '--message', noel + '\n€'], stored=b'Joyeux No\xebl\r\n\x80'),
-        Case('a character Windows-1252 lacks', ['CARD', 'OUT', '--message', 'Wesołych Świąt'], code=2,
-             stderr=['"ł" (U+0142)']),
+        Case('a character Windows-1252 lacks', ['CARD', 'OUT', '--message', 'Wesołych Świąt'],
+             stored=UTF8_MARK + 'Wesołych Świąt'.encode()),
+        Case('an error in UTF-8 on a pipe', ['OLD', 'OUT', '--message', 'Wesołych Świąt'], code=2,
+             stderr=['"ł" (U+0142)', 'MessageEncodings']),
+        Case('print UTF-8 to a pipe', ['--print-message', 'CYRILLIC'],
+             stdout='С Рождеством!\r\nЁлка\r\n'.encode()),
         Case('a path outside the ANSI code page', ['CARD', 'carte-Noël-東京.exe', '--message', 'Hi'],
              output='carte-Noël-東京.exe', stored=b'Hi'),
         Case('UTF-8 file', ['CARD', 'OUT', '--message-file', 'MSG'], message_file='Noël\r\n'.encode(),
@@ -199,6 +289,39 @@ def wine_cases():
         Case('print the stored bytes', ['--encoding', 'cp1252', '--print-message', 'CARD'],
              stdout=b'Joyeux No\xebl\r\n---------------------\r\n'),
     ]
+
+
+def check_greetings(tool, paths, work, wine):
+    """Each greeting, given as UTF-8 (in a file, and on the command line),
+    is stored in the card's form and printed back as it was given."""
+    line_end = '\r\n' if wine else '\n'
+    for label, text in GREETINGS:
+        out = os.path.join(work, 'greeting.exe')
+        with open(paths['MSG'], 'wb') as f:
+            f.write(text.encode() + b'\n')
+        for how in (['--message-file', paths['MSG']], ['--message', text]):
+            if os.path.exists(out):
+                os.remove(out)
+            result = subprocess.run(tool + [paths['CARD'], out] + how, capture_output=True, timeout=60)
+            expect(result.returncode == 0 and not result.stderr, '%s %s: exit %d %r' %
+                   (label, how[0], result.returncode, result.stderr))
+            expect(stored_greeting(out) == stored_form(text), '%s %s: stored %r' %
+                   (label, how[0], stored_greeting(out)))
+        printed = subprocess.run(tool + ['--print-message', out], capture_output=True, timeout=60)
+        expect(printed.stdout == (text.replace('\r\n', '\n') + '\n').replace('\n', line_end).encode(),
+               '%s: printed as UTF-8, got %r' % (label, printed.stdout))
+
+
+def check_console(tool, paths):
+    """On a console (Wine makes one for a terminal, here the pseudo-terminal
+    of script(1)) the text arrives as UTF-16 and is shown as it is, whatever
+    the console's code page; escape sequences of the terminal aside."""
+    command = ' '.join(shlex.quote(part) for part in tool + ['--print-message', paths['CYRILLIC']])
+    shown = subprocess.run(['script', '-qec', command, '/dev/null'], capture_output=True, timeout=120,
+                           stdin=subprocess.DEVNULL)
+    text = re.sub(rb'\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07', b'', shown.stdout).decode('utf-8', 'replace')
+    expect(shown.returncode == 0 and 'Рождеством' in text and 'Ёлка' in text,
+           'a console shows the greeting as written: %r' % text)
 
 
 def main():
@@ -218,7 +341,8 @@ def main():
     with open(args.card, 'rb') as f:
         card = f.read()
     for name, data in (('SIGNED', signed_looking(args.card)), ('OVERLAY', card + b'appended'),
-                       ('UNDEFINED', None), ('EVERY', None)):
+                       ('OLD', made_before(args.card)), ('BARE', without_version(args.card)),
+                       ('UNDEFINED', None), ('EVERY', None), ('CYRILLIC', None)):
         paths[name] = os.path.join(work, name.lower() + '.exe')
         if data is not None:
             with open(paths[name], 'wb') as f:
@@ -236,8 +360,21 @@ def main():
         # and every byte it defines.
         for name, greeting in (('UNDEFINED', b'ab\x81'), ('EVERY', EVERY_CHARACTER.encode('cp1252'))):
             subprocess.run(tool + ['--encoding', 'cp1252', args.card, paths[name], '--message', greeting], check=True)
+    # A card whose greeting is stored as UTF-8.
+    with open(paths['MSG'], 'wb') as f:
+        f.write('С Рождеством!\nЁлка\n'.encode())
+    subprocess.run(tool + [args.card, paths['CYRILLIC'], '--message-file', paths['MSG']], check=True)
+    # The same with a byte of it broken, as no writer stores it.
+    with open(paths['CYRILLIC'], 'rb') as f:
+        cyrillic = f.read()
+    paths['BADUTF8'] = os.path.join(work, 'bad-utf8.exe')
+    with open(paths['BADUTF8'], 'wb') as f:
+        f.write(cyrillic.replace(UTF8_MARK + 'С'.encode(), UTF8_MARK + b'\xd0A', 1))
     for case in cases:
         run_case(tool, case, paths, work)
+    check_greetings(tool, paths, work, args.wine)
+    if args.wine:
+        check_console(tool, paths)
 
     if not args.wine:
         # What --print-message prints comes back unchanged through --message-file.

@@ -337,9 +337,30 @@ def check_dialogs(res):
         expect(item["style"] & styles == styles, "dialog 109 control %d style %08x" % (iid, item["style"]))
 
 
-def check_version_and_manifest(res):
+def version_strings(path):
+    """{key: value} of every string table of the version resource, as text."""
+    pe = pefile.PE(path)
+    strings = {}
+    for info in getattr(pe, "FileInfo", [[]])[0]:
+        for table in getattr(info, "StringTable", []):
+            strings.update({k.decode("utf-8"): v.decode("utf-8") for k, v in table.entries.items()})
+    return pe, strings
+
+
+def check_version_and_manifest(res, path):
     ver = res.get((RT_VERSION, 1))
     expect(ver is not None and b"\xbd\x04\xef\xfe" in ver, "VERSIONINFO missing or without fixed file info")
+    # The card names itself, and promises the greeting forms it reads: a
+    # UTF-8 greeting is written only into a card that lists utf-8.
+    pe, strings = version_strings(path)
+    expect(strings.get("ProductName") == "Cardling", "version: ProductName %r" % strings.get("ProductName"))
+    expect("utf-8" in strings.get("MessageEncodings", "").split(),
+           "version: MessageEncodings %r does not list utf-8" % strings.get("MessageEncodings"))
+    fixed = pe.VS_FIXEDFILEINFO[0] if hasattr(pe, "VS_FIXEDFILEINFO") else None
+    if expect(fixed is not None, "version: no fixed file information"):
+        numbers = (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF, fixed.FileVersionLS >> 16)
+        expect(strings.get("FileVersion") == "%d.%d.%d" % numbers,
+               "version: FileVersion %r, the fixed version says %d.%d.%d" % ((strings.get("FileVersion"),) + numbers))
     manifest = res.get((RT_MANIFEST, 1))
     if not expect(manifest is not None, "application manifest missing"):
         return
@@ -419,7 +440,7 @@ def main():
     check_cursors(res)
     check_icon(res)
     check_dialogs(res)
-    check_version_and_manifest(res)
+    check_version_and_manifest(res, args.exe)
     check_music(res)
     if args.program:
         size = os.path.getsize(args.exe)

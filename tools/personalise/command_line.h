@@ -8,7 +8,7 @@
 enum class Action { kWrite, kPrint, kHelp, kVersion };
 
 // How message text is read and printed: UTF-8, converted to and from the
-// card's Windows-1252, or the card's bytes as they are.
+// card's stored form, or the stored bytes as they are.
 enum class Encoding { kUtf8, kWindows1252 };
 
 struct CommandLine {

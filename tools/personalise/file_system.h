@@ -19,6 +19,11 @@ void CopyFileMode(const char* from, const char* to);
 // LF into CR LF, and CR LF into LF).
 void SetBinaryMode(FILE* stream);
 
+// Writes UTF-8 text to `stream` and flushes it. A Windows console gets it as
+// UTF-16, which it shows whatever its code page; files and pipes get the
+// UTF-8 bytes. False, with errno set, when not all was written.
+bool WriteText(FILE* stream, const std::string& text);
+
 // The system's words for why the last safe write failed (errno on Linux,
 // GetLastError on Windows), without a final full stop.
 std::string LastWriteError();

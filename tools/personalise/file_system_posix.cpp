@@ -22,6 +22,10 @@ FILE* OpenFile(const std::string& path, const char* mode) {
 
 void SetBinaryMode(FILE*) {}
 
+bool WriteText(FILE* stream, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+}
+
 std::string LastWriteError() {
     return std::strerror(errno);
 }

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
+
 #include "tools/personalise/file_system.h"
 
 namespace {
@@ -42,6 +44,26 @@ FILE* OpenFile(const std::string& path, const char* mode) {
 
 void SetBinaryMode(FILE* stream) {
     _setmode(_fileno(stream), _O_BINARY);
+}
+
+bool WriteText(FILE* stream, const std::string& text) {
+    HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode))
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+    // Whatever the stream holds goes first.
+    std::fflush(stream);
+    std::wstring wide = Wide(text.c_str());
+    for (size_t done = 0; done < wide.size();) {
+        DWORD written = 0;
+        if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written, nullptr) ||
+            written == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 std::string LastWriteError() {

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "card/safe_write.h"
+#include "peimage/message_text.h"
 #include "tools/personalise/arguments.h"
 #include "tools/personalise/command_line.h"
 #include "tools/personalise/file_system.h"
 #include "tools/personalise/personalise.h"
-#include "tools/personalise/windows_1252.h"
+#include "tools/personalise/utf8_text.h"
 
 namespace {
 
@@ -24,20 +25,21 @@ constexpr int kFailure = 2;
 
 constexpr char kStandardInput[] = "standard input";
 constexpr char kStandardOutput[] = "standard output";
-// A message stores at most 255 bytes; anything much longer is a mistake,
-// such as a large file named by accident, and is not read to its end.
+// A message holds at most 255 UTF-16 units, 768 bytes of UTF-8 at most;
+// anything much longer is a mistake, such as a large file named by accident,
+// and is not read to its end.
 constexpr size_t kMaxMessageFileBytes = 1 << 16;
 // Far above any card: a device or a huge file is refused before it fills
 // memory.
 constexpr size_t kMaxInputBytes = size_t{32} << 20;
 
 int UsageError(const std::string& problem) {
-    std::fprintf(stderr, "cardling-personalise: %s; see cardling-personalise --help\n", problem.c_str());
+    WriteText(stderr, "cardling-personalise: " + problem + "; see cardling-personalise --help\n");
     return kUsageError;
 }
 
 int Failure(const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "cardling-personalise: %s: %s\n", path.c_str(), reason.c_str());
+    WriteText(stderr, "cardling-personalise: " + path + ": " + reason + "\n");
     return kFailure;
 }
 
@@ -98,16 +100,18 @@ bool StoreCheckedCopy(const std::string& input, const std::string& output, const
     }
 }
 
-bool WriteStandardOutput(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+// `text` is UTF-8 text, or with `bytes` the stored bytes as they are.
+bool WriteStandardOutput(const std::string& text, bool bytes = false) {
+    if (bytes ? std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0
+              : WriteText(stdout, text))
         return true;
     Failure(kStandardOutput, std::strerror(errno));
     return false;
 }
 
-// The message as the card stores it, from the argument, a file or standard
-// input. On failure `source` names where the text came from.
-bool ReadNewMessage(const CommandLine& line, std::string* message, std::string* source, std::string* error) {
+// The new greeting, from the argument, a file or standard input. On failure
+// `source` names where the text came from.
+bool ReadNewMessage(const CommandLine& line, NewMessage* message, std::string* source, std::string* error) {
     *source = "--message";
     std::string text = line.message;
     if (line.haveMessageFile) {
@@ -125,11 +129,15 @@ bool ReadNewMessage(const CommandLine& line, std::string* message, std::string* 
             return false;
         }
         text = WithoutFinalLineEnd(std::string(bytes.begin(), bytes.end()));
+        // Editors on Windows begin UTF-8 files with the byte-order mark; it
+        // marks the file, not the message. Bytes as they are keep it.
+        if (line.encoding == Encoding::kUtf8 &&
+            IsUtf8Message(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+            text.erase(0, sizeof kUtf8Mark);
     }
-    if (line.encoding == Encoding::kUtf8 && !Utf8ToWindows1252(text, &text, error))
-        return false;
-    *message = WithLineBreaks(text, "\r\n");
-    return CheckMessage(*message, error);
+    text = WithLineBreaks(text, "\r\n");
+    return line.encoding == Encoding::kUtf8 ? MessageFromUtf8(text, message, error)
+                                            : MessageFromStoredBytes(text, message, error);
 }
 
 int PrintMessage(const CommandLine& line) {
@@ -142,18 +150,20 @@ int PrintMessage(const CommandLine& line) {
         return Failure(line.input, error);
     if (line.encoding == Encoding::kWindows1252) {
         SetBinaryMode(stdout);
-    } else {
-        // Lines end as text lines end where this runs: stdout stays in text
-        // mode, which on Windows writes each LF as CR LF.
-        if (!Windows1252ToUtf8(message, &message, &error))
-            return Failure(line.input, "the greeting at " + error);
-        message = WithLineBreaks(message, "\n") + "\n";
+        return WriteStandardOutput(message, true) ? 0 : kFailure;
     }
-    return WriteStandardOutput(message) ? 0 : kFailure;
+    if (!CheckStoredText(message, &error))
+        return Failure(line.input, "the greeting at " + error);
+    // Lines end as text lines end where this runs: stdout stays in text
+    // mode, which on Windows writes each LF as CR LF.
+    const uint8_t* stored = reinterpret_cast<const uint8_t*>(message.data());
+    std::string text = Utf16ToUtf8(DecodeMessage(stored, message.size()));
+    return WriteStandardOutput(WithLineBreaks(text, "\n") + "\n") ? 0 : kFailure;
 }
 
 int WriteCopy(const CommandLine& line) {
-    std::string message, source, error;
+    NewMessage message;
+    std::string source, error;
     if (!ReadNewMessage(line, &message, &source, &error))
         return Failure(source, error);
     std::vector<uint8_t> bytes;

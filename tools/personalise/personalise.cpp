@@ -4,6 +4,58 @@
 #include <cstring>
 
 #include "peimage/exe_rewriter.h"
+#include "peimage/message_resource.h"
+#include "peimage/message_text.h"
+#include "peimage/version_info.h"
+#include "tools/personalise/utf8_text.h"
+
+namespace {
+
+const uint8_t* Bytes(const std::string& text) {
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+// False, with the reason, for a text the card can't hold.
+bool CheckText(const std::u16string& text, std::string* error) {
+    if (text.empty()) {
+        *error = "the message is empty";
+        return false;
+    }
+    if (text.find(u'\0') != std::u16string::npos) {
+        *error = "the message contains a NUL character";
+        return false;
+    }
+    if (text.size() > kMaxMessageUnits) {
+        char reason[200];
+        std::snprintf(reason, sizeof reason,
+                      "the message is %zu UTF-16 units long, over the card's limit of %zu (a line break counts two, "
+                      "as does a character beyond U+FFFF)",
+                      text.size(), kMaxMessageUnits);
+        *error = reason;
+        return false;
+    }
+    return true;
+}
+
+// True when the card's version resource promises that it reads greetings
+// stored as UTF-8.
+bool ReadsUtf8(const ExeRewriter& image) {
+    uint32_t size = 0;
+    const uint8_t* version =
+        image.FindResourceData(ResourceIdKey(kVersionResourceType), ResourceIdKey(kVersionResourceId), &size);
+    return version && ReadsUtf8Messages(version, size);
+}
+
+// Why a card that reads only Windows-1252 greetings can't take `message`.
+std::string WhyNotForThisCard(const NewMessage& message) {
+    std::string needs = FirstCharacterBeyondWindows1252(message.text);
+    needs = needs.empty() ? "the message is stored as UTF-8 behind the mark EF BB BF"
+                          : "the message needs UTF-8 for " + needs;
+    return needs + ", which this card can't read: its version resource lists no utf-8 under MessageEncodings "
+                   "(cards from version 1.1.0 on read it)";
+}
+
+}  // namespace
 
 std::string WithLineBreaks(const std::string& text, const char* lineBreak) {
     std::string result;
@@ -28,23 +80,35 @@ std::string WithoutFinalLineEnd(const std::string& text) {
     return text;
 }
 
-bool CheckMessage(const std::string& message, std::string* error) {
-    if (message.empty()) {
-        *error = "the message is empty";
+bool MessageFromUtf8(const std::string& text, NewMessage* message, std::string* error) {
+    if (!Utf8ToUtf16(text, &message->text, error)) {
+        *error += " (Windows-1252 text needs --encoding cp1252)";
         return false;
     }
-    if (message.find('\0') != std::string::npos) {
-        *error = "the message contains a NUL character";
+    if (!CheckText(message->text, error))
         return false;
+    message->stored = EncodeMessage(message->text);
+    return true;
+}
+
+bool MessageFromStoredBytes(const std::string& bytes, NewMessage* message, std::string* error) {
+    message->text.clear();
+    if (IsUtf8Message(Bytes(bytes), bytes.size())) {
+        if (!Utf8ToUtf16(bytes.substr(sizeof kUtf8Mark), &message->text, error)) {
+            *error += " (after the UTF-8 mark EF BB BF that begins the message)";
+            return false;
+        }
+    } else {
+        // As the card reads them; a byte Windows-1252 leaves undefined is
+        // stored all the same, and shows as a replacement character.
+        for (char byte : bytes) {
+            char16_t c = Windows1252Character(static_cast<uint8_t>(byte));
+            message->text += c || !byte ? c : u'\uFFFD';
+        }
     }
-    if (message.size() > kMaxMessageBytes) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "the message stores %zu bytes, over the limit of %zu (a line break stores two)", message.size(),
-                      kMaxMessageBytes);
-        *error = text;
+    if (!CheckText(message->text, error))
         return false;
-    }
+    message->stored.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -66,16 +130,20 @@ bool ReadMessage(ByteView file, std::string* message, std::string* error) {
     return true;
 }
 
-bool PersonaliseCopy(ByteView file, const std::string& message, MemorySink* copy, std::string* error) {
-    if (!CheckMessage(message, error))
-        return false;
+bool PersonaliseCopy(ByteView file, const NewMessage& message, MemorySink* copy, std::string* error) {
     ExeRewriter image;
     if (!image.Open(file)) {
         *error = image.Error();
         return false;
     }
+    const std::vector<uint8_t>& stored = message.stored;
+    if (IsUtf8Message(stored.data(), stored.size()) && !ReadsUtf8(image)) {
+        *error = WhyNotForThisCard(message);
+        return false;
+    }
     const char* name = ResourceIdKey(kMessageResourceId);
-    if (!image.ReplaceResourceData(kMessageResourceType, name, message.data(), static_cast<uint32_t>(message.size()))) {
+    uint32_t size = static_cast<uint32_t>(stored.size());
+    if (!image.ReplaceResourceData(kMessageResourceType, name, stored.data(), size)) {
         *error = "the executable has no MSGTEXT 101 greeting";
         return false;
     }
@@ -83,8 +151,7 @@ bool PersonaliseCopy(ByteView file, const std::string& message, MemorySink* copy
         *error = image.Error();
         return false;
     }
-    if (!ExeBytesHoldResource(copy->View(), kMessageResourceType, name, message.data(),
-                              static_cast<uint32_t>(message.size()))) {
+    if (!ExeBytesHoldResource(copy->View(), kMessageResourceType, name, stored.data(), size)) {
         *error = "the copy does not read back with the new message";
         return false;
     }

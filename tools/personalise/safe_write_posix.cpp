@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "card/safe_write.h"
+#include "card/staging_name.h"
 
 namespace {
 
@@ -26,21 +27,16 @@ bool IsRunning(long processId) {
 void RemoveStaleStagingFiles(const std::string& target) {
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    std::string targetName = slash == std::string::npos ? target : target.substr(slash + 1);
     DIR* listing = opendir(folder.c_str());
     if (!listing)
         return;
     while (dirent* entry = readdir(listing)) {
         std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
+        uint32_t processId = 0;
+        if (!ParseStagingName(name.c_str(), targetName.c_str(), &processId))
             continue;
-        unsigned long processId = 0;
-        unsigned counter = 0;
-        char end[16] = {};
-        if (std::sscanf(name.c_str() + prefix.size(), "%lx-%x%15s", &processId, &counter, end) != 3 ||
-            std::strcmp(end, ".partial") != 0)
-            continue;
-        if (processId != static_cast<unsigned long>(getpid()) && !IsRunning(static_cast<long>(processId)))
+        if (processId != static_cast<uint32_t>(getpid()) && !IsRunning(static_cast<long>(processId)))
             unlink((slash == std::string::npos ? name : folder + name).c_str());
     }
     closedir(listing);
@@ -49,8 +45,8 @@ void RemoveStaleStagingFiles(const std::string& target) {
 int CreateStagingFile(const std::string& target, std::string* path) {
     static unsigned counter = 0;
     for (unsigned attempt = 0; attempt < kStagingAttempts; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".%lx-%x.partial", static_cast<unsigned long>(getpid()), counter++);
+        char suffix[kStagingSuffixSize];
+        StagingSuffix(static_cast<uint32_t>(getpid()), counter++, suffix);
         *path = target + suffix;
         int file = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (file >= 0 || errno != EEXIST)
