@@ -91,6 +91,9 @@ if units.endswith("\r"):
     units = units[:-1]
 try:
     stored = units.encode("cp1252")
+    # Windows-1252 bytes that would read as the mark are stored as UTF-8.
+    if stored.startswith(b"\xef\xbb\xbf"):
+        raise UnicodeEncodeError("cp1252", units, 0, 3, "reads as the mark")
 except UnicodeEncodeError:
     stored = b"\xef\xbb\xbf" + units.encode("utf-8")
 sys.stdout.buffer.write(stored)
