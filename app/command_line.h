@@ -13,6 +13,12 @@ struct CopyModeRequest {
     const char* path = "";
 };
 
-// Only the first character of each space-separated token counts, after any
-// number of dashes: "-1", "--1" and "1x" select a mode, "x-1" does not.
+// Scans the argument text (UTF-8). Only the first character of each
+// space-separated token counts, after any number of dashes: "-1", "--1" and
+// "1x" select a mode, "x-1" does not.
 CopyModeRequest ScanCommandLine(const char* commandLine);
+
+// The argument text of a whole command line, as the system hands a program
+// its arguments: the program name (quoted, or up to the first blank) and the
+// blanks after it left out, the rest verbatim.
+const wchar_t* SkipProgramName(const wchar_t* commandLine);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+// Paths and the argument text are UTF-8.
+
 // 1: no copy mode on the command line, start the card. 0: a copy mode ran (or
 // was named without a path) and the process ends now.
 int HandleCopyModes(HINSTANCE instance, const char* commandLine);

@@ -3,11 +3,24 @@
 #include <stdlib.h>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/copy_modes.h"
+#include "card/relaunch.h"
+#include "card/utf8_paths.h"
 
 namespace {
 
 Application* g_application = nullptr;
+
+// The argument text in UTF-8, read wide: a path the ANSI code page can't hold
+// survives only so. Empty for a line longer than any relaunch command, which
+// then names no copy mode.
+const char* CopyModeArguments() {
+    static char arguments[kRelaunchCommandSize * 3];
+    if (!Utf8FromWide(SkipProgramName(GetCommandLineW()), arguments, sizeof(arguments)))
+        arguments[0] = '\0';
+    return arguments;
+}
 
 void DestroyApplicationAtExit() {
     delete g_application;
@@ -17,7 +30,7 @@ void DestroyApplicationAtExit() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-    if (HandleCopyModes(instance, commandLine) == 0)
+    if (HandleCopyModes(instance, CopyModeArguments()) == 0)
         return 0;
     atexit(DestroyApplicationAtExit);
     if (!RegisterHostClass(instance))

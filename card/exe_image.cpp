@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "card/utf8_paths.h"
+
 ExeImage::~ExeImage() {
     Release();
 }
@@ -21,7 +23,10 @@ void ExeImage::Release() {
 
 BOOL ExeImage::Open(const char* path) {
     Release();
-    file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    wchar_t widePath[MAX_PATH];
+    if (!WideFromUtf8(path, widePath, MAX_PATH))
+        return FALSE;
+    file = CreateFileW(widePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
     LARGE_INTEGER size;
@@ -64,7 +69,10 @@ BOOL ExeImage::Save(MemorySink& copy) {
 BOOL ExeFileHoldsResource(const char* path, LPCSTR type, LPCSTR name, const void* data, DWORD size) {
     // Mapped as an image, section by section as the loader maps it: bytes
     // that lie in the file but outside their section's pages don't count.
-    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+    wchar_t widePath[MAX_PATH];
+    if (!WideFromUtf8(path, widePath, MAX_PATH))
+        return FALSE;
+    HMODULE module = LoadLibraryExW(widePath, nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
     if (!module)
         return FALSE;
     HRSRC found = FindResourceA(module, name, type);

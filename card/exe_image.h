@@ -16,9 +16,9 @@ public:
     ExeImage(const ExeImage&) = delete;
     ExeImage& operator=(const ExeImage&) = delete;
 
-    // Maps the file (others may read it meanwhile, nobody may write it) and
-    // reads its resource tree. FALSE when the file can't be opened or mapped,
-    // or is not an executable this rewriter can copy safely.
+    // Maps the file at the UTF-8 `path` (others may read it meanwhile, nobody
+    // may write it) and reads its resource tree. FALSE when the file can't be
+    // opened or mapped, or is not an executable this rewriter can copy safely.
     BOOL Open(const char* path);
 
     // The stored bytes of the first matching resource (first language), or
@@ -43,7 +43,7 @@ private:
     std::unique_ptr<ExeRewriter> rewriter;
 };
 
-// Loads a written executable as the system's loader maps it and checks that
-// its first matching resource holds exactly `size` bytes equal to `data`: the
-// last check before a save is reported as done.
+// Loads a written executable (UTF-8 `path`) as the system's loader maps it
+// and checks that its first matching resource holds exactly `size` bytes
+// equal to `data`: the last check before a save is reported as done.
 BOOL ExeFileHoldsResource(const char* path, LPCSTR type, LPCSTR name, const void* data, DWORD size);

@@ -1,40 +1,40 @@
 #include "card/message_dialog.h"
 
-#include <stdlib.h>
+#include "peimage/message_text.h"
 
 namespace {
 
-// Set by OK, handed to the caller when the modal loop ends. One message
-// dialog is open at a time.
-char* g_pendingMessage = nullptr;
+// The first unit of a pair of two: a character outside the Basic
+// Multilingual Plane, or a line break.
+bool StartsPair(wchar_t unit) {
+    return (unit >= 0xD800 && unit <= 0xDBFF) || unit == L'\r';
+}
 
-// Null without memory for the text: the dialog then ends as if cancelled.
-char* ReadTypedMessage(HWND dialog) {
-    char* text = static_cast<char*>(calloc(kMessageBufferSize, 1));
-    if (text)
-        GetDlgItemTextA(dialog, kMessageEditId, text, kMessageBufferSize);
-    return text;
+// The field's text, at most the limit. The field takes a pair up to the
+// limit and cuts it there: half a character, or a line break that is only
+// its CR, is left out.
+std::u16string ReadTypedMessage(HWND dialog) {
+    wchar_t typed[kMaxMessageUnits + 1] = {};
+    int length = GetDlgItemTextW(dialog, kMessageEditId, typed, kMaxMessageUnits + 1);
+    if (length > 0 && StartsPair(typed[length - 1]))
+        --length;
+    return std::u16string(reinterpret_cast<const char16_t*>(typed), static_cast<size_t>(length));
 }
 
 }  // namespace
 
-char* ShowMessageDialog(HINSTANCE instance, HWND owner) {
-    g_pendingMessage = nullptr;
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(kMessageDialogId), owner, MessageDialogProc, 0);
-    char* text = g_pendingMessage;
-    g_pendingMessage = nullptr;
-    return text;
+BOOL ShowMessageDialog(HINSTANCE instance, HWND owner, std::u16string* text) {
+    return DialogBoxParamW(instance, MAKEINTRESOURCEW(kMessageDialogId), owner, MessageDialogProc,
+                           reinterpret_cast<LPARAM>(text)) == IDOK;
 }
 
-void MessageTextDeleter::operator()(char* text) const {
-    free(text);
-}
-
-INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
+        // Where OK puts the text.
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         HWND edit = GetDlgItem(dialog, kMessageEditId);
-        SendMessageA(edit, EM_LIMITTEXT, kMaxMessageBytes, 0);
+        SendMessageW(edit, EM_SETLIMITTEXT, kMaxMessageUnits, 0);
         SetFocus(edit);
         CenterOverOwner(dialog);
         return FALSE;  // the focus is set
@@ -42,12 +42,12 @@ INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            free(g_pendingMessage);
-            g_pendingMessage = ReadTypedMessage(dialog);
-            EndDialog(dialog, 1);
+            if (auto* text = reinterpret_cast<std::u16string*>(GetWindowLongPtrW(dialog, DWLP_USER)))
+                *text = ReadTypedMessage(dialog);
+            EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL:
-            EndDialog(dialog, 1);
+            EndDialog(dialog, IDCANCEL);
             return TRUE;
         }
         return FALSE;
@@ -60,7 +60,7 @@ void CenterOverOwner(HWND window) {
     GetWindowRect(window, &windowRect);
 
     RECT area;
-    HWND owner = reinterpret_cast<HWND>(GetWindowLongPtrA(window, GWLP_HWNDPARENT));
+    HWND owner = reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_HWNDPARENT));
     if (owner) {
         GetWindowRect(owner, &area);
     } else {

@@ -3,28 +3,18 @@
 
 #include <windows.h>
 
-#include <memory>
-
-#include "peimage/message_resource.h"
+#include <string>
 
 // Dialog resource of the message entry and its edit control.
 constexpr int kMessageDialogId = 109;
 constexpr int kMessageEditId = 101;
 
-// The entry field takes at most kMaxMessageBytes characters, so that the
-// text and its terminator always fit the result buffer.
-constexpr int kMessageBufferSize = kMaxMessageBytes + 1;
-
-// Runs the message dialog modally, owned by `owner`. Returns the typed text
-// (line breaks as CR LF) in a zero-filled buffer of kMessageBufferSize bytes
-// that the caller releases with free(), or null when the user cancelled.
-char* ShowMessageDialog(HINSTANCE instance, HWND owner);
-
-// Owns a text returned by ShowMessageDialog.
-struct MessageTextDeleter {
-    void operator()(char* text) const;
-};
-using MessageText = std::unique_ptr<char, MessageTextDeleter>;
+// Runs the message dialog modally, owned by `owner`, as a Unicode dialog, so
+// that a greeting in any script is taken whatever the system's code page.
+// TRUE when the user pressed OK: `text` then holds what was typed, possibly
+// nothing, with line breaks as CR LF and at most kMaxMessageUnits UTF-16
+// units. FALSE when the user cancelled.
+BOOL ShowMessageDialog(HINSTANCE instance, HWND owner, std::u16string* text);
 
 INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

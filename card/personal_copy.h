@@ -9,7 +9,10 @@
 
 class ExeImage;
 
-// Gives the image's greeting the new text (stored without its terminator).
+// Paths are UTF-8. A greeting `text` is its stored form (EncodeMessage),
+// which holds no NUL, given with a terminator that is not stored.
+
+// Gives the image's greeting the new text.
 void SetCopyMessage(ExeImage& image, const char* text);
 
 // Writes the image beside `path`, checks that the written file loads with

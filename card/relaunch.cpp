@@ -1,32 +1,34 @@
 #include "card/relaunch.h"
 
+#include <windows.h>
 #include <strsafe.h>
 
-namespace {
+#include "card/utf8_paths.h"
 
-// The longest command a copy mode is started with.
-constexpr size_t kCommandSize = 512;
-
-}  // namespace
-
-BOOL FormatRelaunchCommand(char* buffer, size_t size, const char* program, char mode, const char* operand) {
-    return SUCCEEDED(StringCchPrintfA(buffer, size, "\"%s\" -%c %s", program, mode, operand));
+bool FormatRelaunchCommand(wchar_t* command, size_t size, const char* program, char mode, const char* operand) {
+    wchar_t wideProgram[kRelaunchCommandSize];
+    wchar_t wideOperand[kRelaunchCommandSize];
+    return WideFromUtf8(program, wideProgram, kRelaunchCommandSize) &&
+           WideFromUtf8(operand, wideOperand, kRelaunchCommandSize) &&
+           SUCCEEDED(
+               StringCchPrintfW(command, size, L"\"%s\" -%c %s", wideProgram, static_cast<wchar_t>(mode), wideOperand));
 }
 
-BOOL StartHidden(const char* program, char mode, const char* operand) {
-    char command[kCommandSize];
-    if (!FormatRelaunchCommand(command, sizeof(command), program, mode, operand))
-        return FALSE;
+bool StartHidden(const char* program, char mode, const char* operand) {
+    // CreateProcessW may write into the command it is given.
+    wchar_t command[kRelaunchCommandSize];
+    if (!FormatRelaunchCommand(command, kRelaunchCommandSize, program, mode, operand))
+        return false;
     // Not WinExec: it waits for the new process to go idle, and a process in
     // a copy mode never does while it waits for this one to end.
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return FALSE;
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return TRUE;
+    return true;
 }

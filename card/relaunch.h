@@ -3,12 +3,17 @@
 // copy mode starts the replaced card.
 #pragma once
 
-#include <windows.h>
+#include <stddef.h>
 
-// Builds `"program" -2 operand` (or -1): the program path quoted so that
-// spaces in it can't start another program, the operand verbatim since the
-// copy modes take the rest of the line. FALSE when it doesn't fit.
-BOOL FormatRelaunchCommand(char* buffer, size_t size, const char* program, char mode, const char* operand);
+// The longest command a copy mode is started with, terminator included, in
+// UTF-16 units.
+constexpr size_t kRelaunchCommandSize = 512;
+
+// Builds `"program" -2 operand` (or -1) in UTF-16 from UTF-8 paths: the
+// program path quoted so that spaces in it can't start another program, the
+// operand verbatim since the copy modes take the rest of the line. False when
+// it doesn't fit `size` units or a path is not UTF-8.
+bool FormatRelaunchCommand(wchar_t* command, size_t size, const char* program, char mode, const char* operand);
 
 // Starts that command with a hidden window, without waiting for it.
-BOOL StartHidden(const char* program, char mode, const char* operand);
+bool StartHidden(const char* program, char mode, const char* operand);

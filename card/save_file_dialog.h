@@ -5,6 +5,6 @@
 
 // The save-file dialog for applications (*.exe), owned by `owner`, asking
 // before it overwrites a file; no extension is added to a typed name.
-// `path` (MAX_PATH bytes) holds the proposed name and receives the chosen
-// one. TRUE when the user confirmed a name.
-BOOL AskSaveFileName(HWND owner, char* path);
+// `path` (UTF-8, `size` bytes) holds the proposed name and receives the
+// chosen one. TRUE when the user confirmed a name that fits `path`.
+BOOL AskSaveFileName(HWND owner, char* path, size_t size);

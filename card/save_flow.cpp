@@ -2,18 +2,17 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "card/exe_image.h"
 #include "card/message_dialog.h"
 #include "card/personal_copy.h"
 #include "card/save_file_dialog.h"
+#include "card/utf8_paths.h"
+#include "peimage/message_text.h"
 
 namespace {
-
-// FALSE when the path doesn't fit: a cut path would name another file.
-BOOL GetOwnPath(char* path, DWORD size) {
-    DWORD length = GetModuleFileNameA(nullptr, path, size);
-    return length > 0 && length < size;
-}
 
 // "Couldn't open file." only where the file could not be opened; a copy that
 // failed after that was not written.
@@ -26,28 +25,32 @@ const char* FailureText(SafeWriteResult result) {
 }  // namespace
 
 SaveOutcome SavePersonalisedCopy(HINSTANCE instance, HWND cardWindow) {
-    MessageText text(ShowMessageDialog(instance, cardWindow));
-    if (!text || !*text)
+    std::u16string text;
+    if (!ShowMessageDialog(instance, cardWindow, &text) || text.empty())
         return SaveOutcome::Cancelled;
+    // The stored form holds no NUL: with one after it, it is the text the
+    // copy's writers take.
+    std::vector<uint8_t> stored = EncodeMessage(text);
+    stored.push_back(0);
+    const char* storedText = reinterpret_cast<const char*>(stored.data());
 
-    char ownPath[MAX_PATH];
-    if (!GetOwnPath(ownPath, MAX_PATH - 1))
-        return SaveOutcome::Cancelled;
+    char ownPath[kUtf8PathSize];
     ExeImage image;
-    if (!image.Open(ownPath) || !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
+    if (!GetOwnProgramPath(ownPath, kUtf8PathSize) || !image.Open(ownPath) ||
+        !image.FindResourceData(kMessageResourceType, MAKEINTRESOURCEA(kMessageResourceId)))
         return SaveOutcome::Cancelled;
 
-    char targetPath[MAX_PATH];
-    strcpy(targetPath, ownPath);
-    if (!AskSaveFileName(cardWindow, targetPath))
+    char targetPath[kUtf8PathSize];
+    memcpy(targetPath, ownPath, kUtf8PathSize);
+    if (!AskSaveFileName(cardWindow, targetPath, kUtf8PathSize))
         return SaveOutcome::Cancelled;
 
-    SetCopyMessage(image, text.get());
-    SafeWriteResult stored = IsSamePathIgnoringAsciiCase(targetPath, ownPath)
-                                 ? StoreCopyOverRunningExecutable(image, ownPath, text.get())
-                                 : StoreCopy(image, targetPath, text.get());
-    if (stored == SafeWriteResult::Replaced)
+    SetCopyMessage(image, storedText);
+    SafeWriteResult result = IsSamePathIgnoringAsciiCase(targetPath, ownPath)
+                                 ? StoreCopyOverRunningExecutable(image, ownPath, storedText)
+                                 : StoreCopy(image, targetPath, storedText);
+    if (result == SafeWriteResult::Replaced)
         return SaveOutcome::Saved;
-    MessageBoxA(cardWindow, FailureText(stored), "Error", MB_OK);
+    MessageBoxA(cardWindow, FailureText(result), "Error", MB_OK);
     return SaveOutcome::Failed;
 }

@@ -42,6 +42,14 @@ const ScanCase kScanCases[] = {
     {"-1 ", CopyMode::Copy, ""},
     {"-2 ", CopyMode::Delete, ""},
     {"-", CopyMode::None, ""},
+    // Paths in any script, as UTF-8; the separator is one character, also
+    // when it takes several bytes.
+    {"-1 Z:\\\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD0\xBA\xD0\xB0.exe", CopyMode::Copy,
+     "Z:\\\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD0\xBA\xD0\xB0.exe"},
+    {"1\xE2\x82\xAC"
+     "C:\\a",
+     CopyMode::Copy, "C:\\a"},
+    {"-2\xE2\x82\xAC", CopyMode::Delete, ""},
 };
 
 TEST(ScanCommandLine, RecognisesCopyModesAndTheirPaths) {
@@ -63,21 +71,48 @@ TEST(HandleCopyModes, ModeWithoutPathEndsAtOnce) {
     EXPECT_EQ(HandleCopyModes(nullptr, ""), 1);
 }
 
-TEST(FormatRelaunchCommand, QuotesTheProgramAndKeepsTheOperand) {
-    char buffer[512];
-    ASSERT_TRUE(FormatRelaunchCommand(buffer, sizeof(buffer), "C:\\Documents and Settings\\card.exe", '2',
-                                      "C:\\Temp\\a b.tmp"));
-    EXPECT_STREQ(buffer, "\"C:\\Documents and Settings\\card.exe\" -2 C:\\Temp\\a b.tmp");
+// The command FormatRelaunchCommand builds in a buffer of the relaunch's
+// size; empty when it refuses.
+std::wstring RelaunchCommand(const char* program, char mode, const char* operand) {
+    wchar_t command[kRelaunchCommandSize];
+    return FormatRelaunchCommand(command, kRelaunchCommandSize, program, mode, operand) ? command : L"";
 }
 
-TEST(FormatRelaunchCommand, RefusesWhatDoesNotFit) {
-    char buffer[512];
-    std::string program(500, 'p');
-    EXPECT_FALSE(FormatRelaunchCommand(buffer, sizeof(buffer), program.c_str(), '2', "C:\\0123456789"));
-    // Exactly full: 511 characters and the terminator.
-    std::string fits(511 - 6 - 1, 'q');
-    EXPECT_TRUE(FormatRelaunchCommand(buffer, sizeof(buffer), fits.c_str(), '1', "x"));
-    EXPECT_EQ(std::string(buffer).size(), 511u);
+TEST(FormatRelaunchCommand, QuotesTheProgramAndKeepsTheOperand) {
+    EXPECT_EQ(RelaunchCommand("C:\\Documents and Settings\\card.exe", '2', "C:\\Temp\\a b.tmp"),
+              L"\"C:\\Documents and Settings\\card.exe\" -2 C:\\Temp\\a b.tmp");
+    // UTF-8 paths become the wide command: "Открытка" and "カード".
+    EXPECT_EQ(RelaunchCommand("Z:\\\xE3\x82\xAB\xE3\x83\xBC\xE3\x83\x89.tmp", '1',
+                              "Z:\\\xD0\x9E\xD1\x82\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD0\xBA\xD0\xB0.exe"),
+              L"\"Z:\\\u30AB\u30FC\u30C9.tmp\" -1 Z:\\\u041E\u0442\u043A\u0440\u044B\u0442\u043A\u0430.exe");
+}
+
+TEST(FormatRelaunchCommand, RefusesWhatDoesNotFitOrIsNotUtf8) {
+    EXPECT_EQ(RelaunchCommand(std::string(500, 'p').c_str(), '2', "C:\\0123456789"), L"");
+    // Exactly full: 511 units and the terminator; the limit counts units, not
+    // bytes: a Japanese name takes three bytes a character.
+    EXPECT_EQ(RelaunchCommand(std::string(511 - 6 - 1, 'q').c_str(), '1', "x").size(), 511u);
+    std::string japanese;
+    for (int i = 0; i < 150; ++i)
+        japanese += "\xE3\x82\xAB";
+    EXPECT_EQ(RelaunchCommand(japanese.c_str(), '1', japanese.c_str()).size(), 306u);
+    EXPECT_EQ(RelaunchCommand("C:\\\xFF.exe", '1', "x"), L"");
+    EXPECT_EQ(RelaunchCommand("C:\\a.exe", '1', "\xC3"), L"");
+}
+
+TEST(SkipProgramName, LeavesOutTheProgramNameAsTheSystemDoes) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"", L""},
+        {L"card.exe", L""},
+        {L"card.exe -1 C:\\a b.exe", L"-1 C:\\a b.exe"},
+        {L"\"C:\\My Cards\\card.exe\" -2 C:\\t.tmp", L"-2 C:\\t.tmp"},
+        {L"\"C:\\My Cards\\card.exe\"-2 x", L"-2 x"},
+        {L"card.exe \t  -1  two  spaces ", L"-1  two  spaces "},
+        {L"\"unclosed -1 x", L""},
+        {L"\"Z:\\\u30AB\u30FC\u30C9.tmp\" -1 Z:\\No\u00EBl \u20AC\\\u041E.exe", L"-1 Z:\\No\u00EBl \u20AC\\\u041E.exe"},
+    };
+    for (const auto& [line, arguments] : cases)
+        EXPECT_EQ(std::wstring(SkipProgramName(line)), arguments);
 }
 
 }  // namespace

@@ -33,11 +33,37 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::wstring Widen(const std::string& text) {
+    int units = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(units > 0 ? units : 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], units);
+    wide.pop_back();
+    return wide;
+}
+
+std::vector<char> ReadAll(const std::wstring& path) {
+    std::vector<char> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(file, block, sizeof(block), &got, nullptr) && got > 0)
+        bytes.insert(bytes.end(), block, block + got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool WaitUntilGone(const std::string& path, DWORD ms) {
+template <typename Path>
+bool WaitUntilGone(const Path& path, DWORD ms) {
     for (DWORD waited = 0; waited < ms; waited += 50) {
         if (!Exists(path))
             return true;
@@ -46,17 +72,17 @@ bool WaitUntilGone(const std::string& path, DWORD ms) {
     return !Exists(path);
 }
 
-std::vector<std::string> ListFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+std::vector<std::wstring> ListFolder(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
         return names;
     do {
-        std::string name = data.cFileName;
-        if (name != "." && name != "..")
+        std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
             names.push_back(name);
-    } while (FindNextFileA(find, &data));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
     return names;
 }
@@ -89,12 +115,14 @@ void EndProgramsRunningFrom(const std::string& folder) {
 
 class Process {
 public:
-    explicit Process(const std::string& program, const std::string& arguments, const char* currentFolder = nullptr) {
-        std::string line = "\"" + program + "\" " + arguments;
-        STARTUPINFOA si = {};
+    explicit Process(const std::string& program, const std::string& arguments, const char* currentFolder = nullptr)
+        : Process(Widen(program), Widen(arguments), currentFolder ? Widen(currentFolder).c_str() : nullptr) {}
+    Process(const std::wstring& program, const std::wstring& arguments, const wchar_t* currentFolder = nullptr) {
+        std::wstring line = L"\"" + program + L"\" " + arguments;
+        STARTUPINFOW si = {};
         si.cb = sizeof(si);
         started =
-            CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder, &si, &info);
+            CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder, &si, &info);
         if (started)
             CloseHandle(info.hThread);
     }
@@ -140,8 +168,8 @@ protected:
         WriteAll(target, "the card as it was before");
     }
     void TearDown() override {
-        for (const std::string& name : ListFolder(folder))
-            DeleteFileA((folder + name).c_str());
+        for (const std::wstring& name : ListFolder(Widen(folder)))
+            DeleteFileW((Widen(folder) + name).c_str());
         RemoveDirectoryA(folder.c_str());
     }
 
@@ -155,7 +183,7 @@ protected:
         EXPECT_EQ(copy.WaitExit(20000), 0);
         EXPECT_EQ(ReadAll(target), expected);
         EXPECT_TRUE(WaitUntilGone(temporary, 20000));
-        EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"My Card.exe"});
+        EXPECT_EQ(ListFolder(Widen(folder)), std::vector<std::wstring>{L"My Card.exe"});
     }
 
     std::string folder, temporary, target;
@@ -203,9 +231,9 @@ TEST_F(CopyModes, ErrorsThatWaitingCantMendEndTheCopyAtOnce) {
         EXPECT_EQ(copy.WaitExit(10000), 0) << unreachable;
         EXPECT_LT(GetTickCount() - start, 10000u) << unreachable;
     }
-    std::vector<std::string> names = ListFolder(folder);
+    std::vector<std::wstring> names = ListFolder(Widen(folder));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"My Card.exe", "relaunch copy.tmp"}));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"My Card.exe", L"relaunch copy.tmp"}));
 }
 
 TEST_F(CopyModes, ForwardSlashesSeparateTheTargetsFolders) {
@@ -260,14 +288,64 @@ TEST_F(CopyModes, KillingACopyAtAnyPointLeavesTheTargetWholeAndNoOldStagingFile)
     ExpectWholeCopy("-1 " + target);
 }
 
+// Names a card may be saved under in any country. This test runs under a
+// code page (1255) that holds none of them, so that only a program that
+// takes its paths and command line wide can find them.
+const wchar_t* const kNamesInAnyScript[] = {
+    L"\u041E\u0442\u043A\u0440\u044B\u0442\u043A\u0430",  // Открытка
+    L"\u30AB\u30FC\u30C9",                                // カード
+    L"No\u00EBl \u20AC",
+};
+
+// Removes a folder and the files in it.
+void RemoveFolder(const std::wstring& folder) {
+    for (const std::wstring& name : ListFolder(folder))
+        DeleteFileW((folder + name).c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+bool AnsiCodePageHolds(const wchar_t* text) {
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, &lost);
+    return !lost;
+}
+
+// The temporary copy and its target both in a folder of that name: the copy
+// finds its own path, replaces the target and the relaunched target deletes
+// the copy.
+TEST_F(CopyModes, PathsInAnyScriptGoAllTheWayRound) {
+    std::vector<char> expected = ReadAll(temporary);
+    for (const wchar_t* const& name : kNamesInAnyScript) {
+        SCOPED_TRACE(&name - kNamesInAnyScript);
+        ASSERT_FALSE(AnsiCodePageHolds(name)) << "code page " << GetACP();
+        std::wstring inner = Widen(folder) + name + L"\\";
+        RemoveFolder(inner);  // left by an earlier run
+        ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+        std::wstring copy = inner + name + L" relaunch.tmp";
+        std::wstring wideTarget = inner + name + L".exe";
+        ASSERT_TRUE(CopyFileW(Widen(g_cardExe).c_str(), copy.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(Widen(target).c_str(), wideTarget.c_str(), FALSE));
+        {
+            Process run(copy, L"-1 " + wideTarget);
+            ASSERT_TRUE(run.Started());
+            EXPECT_EQ(run.WaitExit(20000), 0);
+        }
+        EXPECT_EQ(ReadAll(wideTarget), expected);
+        EXPECT_TRUE(WaitUntilGone(copy, 20000));
+        // The relaunched target may still be ending after it deleted the copy.
+        EndProgramsRunningFrom(folder);
+        EXPECT_EQ(ListFolder(inner), std::vector<std::wstring>{wideTarget.substr(inner.size())});
+        RemoveFolder(inner);
+    }
+}
+
 TEST_F(CopyModes, ModeWithoutPathEndsAtOnceAndTouchesNothing) {
     for (const char* arguments : {"-1", "-2", "-1 ", "-2 "}) {
         Process run(temporary, arguments);
         ASSERT_TRUE(run.Started());
         EXPECT_EQ(run.WaitExit(5000), 0) << arguments;
     }
-    std::vector<std::string> names = ListFolder(folder);
-    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(ListFolder(Widen(folder)).size(), 2u);
     std::vector<char> bytes = ReadAll(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the card as it was before");
 }

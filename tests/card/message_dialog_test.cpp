@@ -11,20 +11,28 @@ namespace {
 
 constexpr const char* kCaption = "Enter your message";
 
+// What the dialog handed back: nothing when cancelled.
+struct Typed {
+    bool confirmed = false;
+    std::u16string text;
+};
+
 // Opens the message dialog, lets `script` act on it as the user, and returns
 // what the dialog handed back.
-MessageText RunMessageDialog(HWND owner, const std::function<void(HWND dialog)>& script) {
-    char* text = RunDriven([owner] { return ShowMessageDialog(GetModuleHandleA(nullptr), owner); },
-                           [script] {
-                               HWND dialog = WaitForWindow(kCaption);
-                               if (!dialog)
-                                   return;
-                               script(dialog);
-                               // A script that left the dialog open must not hang the test.
-                               if (!WaitUntilGone(dialog))
-                                   PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-                           });
-    return MessageText(text);
+Typed RunMessageDialog(HWND owner, const std::function<void(HWND dialog)>& script) {
+    Typed typed;
+    typed.confirmed =
+        RunDriven([owner, &typed] { return ShowMessageDialog(GetModuleHandleA(nullptr), owner, &typed.text); },
+                  [script] {
+                      HWND dialog = WaitForWindow(kCaption);
+                      if (!dialog)
+                          return;
+                      script(dialog);
+                      // A script that left the dialog open must not hang the test.
+                      if (!WaitUntilGone(dialog))
+                          PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                  });
+    return typed;
 }
 
 void PressOk(HWND dialog) {
@@ -32,36 +40,73 @@ void PressOk(HWND dialog) {
 }
 
 TEST(MessageDialog, LinesComeBackSeparatedByCrLf) {
-    MessageText text = RunMessageDialog(nullptr, [](HWND dialog) {
+    Typed typed = RunMessageDialog(nullptr, [](HWND dialog) {
         TypeText("Merry Christmas\nfrom all of us");
         PressOk(dialog);
     });
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text.get(), "Merry Christmas\r\nfrom all of us");
+    ASSERT_TRUE(typed.confirmed);
+    EXPECT_EQ(typed.text, u"Merry Christmas\r\nfrom all of us");
 }
 
-TEST(MessageDialog, FieldStopsAt255Characters) {
+// Characters arrive as a keyboard layout or an input method delivers them,
+// one UTF-16 unit at a time, whatever the system's ANSI code page holds.
+TEST(MessageDialog, TakesTextInAnyScript) {
+    const std::u16string greeting =
+        u"Joyeux No\u00EBl, 5 \u20AC\n"
+        u"\u0421 \u0420\u043E\u0436\u0434\u0435\u0441\u0442\u0432\u043E\u043C!\n"  // Russian
+        u"\u039A\u03B1\u03BB\u03AC \u03A7\u03C1\u03B9\u03C3\u03C4\u03BF\u03CD\u03B3\u03B5\u03BD\u03BD\u03B1\n"  // Greek
+        u"Weso\u0142ych \u015Awi\u0105t\n"                     // Polish
+        u"\u30E1\u30EA\u30FC\u30AF\u30EA\u30B9\u30DE\u30B9\n"  // Japanese
+        u"\u5723\u8BDE\u5FEB\u4E50\n"                          // Chinese
+        u"\u05D7\u05D2 \u05E9\u05DE\u05D7\n"                   // Hebrew
+        u"\U0001F384\U0001F381";                               // outside the Basic Multilingual Plane
+    Typed typed = RunMessageDialog(nullptr, [&greeting](HWND dialog) {
+        TypeText(greeting);
+        PressOk(dialog);
+    });
+    ASSERT_TRUE(typed.confirmed);
+    std::u16string expected;
+    for (char16_t unit : greeting)
+        expected += unit == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, unit);
+    EXPECT_EQ(typed.text, expected);
+}
+
+// The limit counts UTF-16 units as the field does: a line break is two, a
+// character outside the Basic Multilingual Plane two, and one that does not
+// fit whole is not kept in half. Long beginnings are put in the field, as a
+// user who typed them leaves it, and the rest is typed.
+TEST(MessageDialog, FieldStopsAt255Units) {
+    const std::u16string a253(253, u'a'), a254(254, u'a');
     struct Case {
-        size_t typed;
-        size_t kept;
+        std::u16string there;
+        std::u16string typed;
+        std::u16string kept;
     };
-    for (Case c : {Case{255, 255}, Case{300, 255}}) {
-        std::string typed;
-        for (size_t i = 0; i < c.typed; ++i)
-            typed += static_cast<char>('a' + i % 26);
-        MessageText text = RunMessageDialog(nullptr, [&typed](HWND dialog) {
-            TypeText(typed);
+    const Case cases[] = {
+        {u"", std::u16string(255, u'a'), std::u16string(255, u'a')},
+        {u"", std::u16string(300, u'a'), std::u16string(255, u'a')},
+        {a254, u"\U0001F381", a254},
+        {a253, u"\U0001F381b", a253 + u"\U0001F381"},
+        {a254, u"\nb", a254},
+        {a253, u"\nb", a253 + u"\r\n"},
+    };
+    for (const Case& c : cases) {
+        Typed typed = RunMessageDialog(nullptr, [&c](HWND dialog) {
+            HWND field = GetDlgItem(dialog, kMessageEditId);
+            SetWindowTextW(field, reinterpret_cast<const wchar_t*>(c.there.c_str()));
+            SendMessageW(field, EM_SETSEL, c.there.size(), c.there.size());
+            TypeText(c.typed);
             PressOk(dialog);
         });
-        ASSERT_NE(text, nullptr) << c.typed;
-        EXPECT_EQ(std::string(text.get()), typed.substr(0, c.kept)) << c.typed;
+        ASSERT_TRUE(typed.confirmed) << c.there.size() + c.typed.size();
+        EXPECT_EQ(typed.text, c.kept) << c.there.size() + c.typed.size();
     }
 }
 
 TEST(MessageDialog, OkOnEmptyFieldGivesEmptyText) {
-    MessageText text = RunMessageDialog(nullptr, [](HWND dialog) { PressOk(dialog); });
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text.get(), "");
+    Typed typed = RunMessageDialog(nullptr, [](HWND dialog) { PressOk(dialog); });
+    EXPECT_TRUE(typed.confirmed);
+    EXPECT_EQ(typed.text, u"");
 }
 
 TEST(MessageDialog, CancelEscapeAndCloseBoxGiveNothing) {
@@ -81,13 +126,13 @@ TEST(MessageDialog, CancelEscapeAndCloseBoxGiveNothing) {
     };
     for (const auto& [name, close] : cases) {
         bool closedByUser = false;
-        MessageText text = RunMessageDialog(nullptr, [&](HWND dialog) {
+        Typed typed = RunMessageDialog(nullptr, [&](HWND dialog) {
             TypeText("not wanted");
             close(dialog);
             closedByUser = WaitUntilGone(dialog);
         });
         EXPECT_TRUE(closedByUser) << name;
-        EXPECT_EQ(text, nullptr) << name;
+        EXPECT_FALSE(typed.confirmed) << name;
     }
 }
 

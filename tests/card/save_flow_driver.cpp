@@ -46,11 +46,11 @@ void SendKey(WORD virtualKey, bool up) {
     SendInput(1, &input, sizeof(input));
 }
 
-void SendCharacter(char c) {
+void SendCharacter(char16_t unit) {
     INPUT inputs[2] = {};
     for (INPUT& input : inputs) {
         input.type = INPUT_KEYBOARD;
-        input.ki.wScan = static_cast<unsigned char>(c);
+        input.ki.wScan = unit;
         input.ki.dwFlags = KEYEVENTF_UNICODE;
     }
     inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
@@ -90,14 +90,21 @@ void PressKeyWithCtrl(WORD virtualKey) {
     Sleep(kInputPauseMs);
 }
 
-void TypeText(const std::string& text) {
-    for (char c : text) {
-        if (c == '\n')
+void TypeText(const std::u16string& text) {
+    for (char16_t unit : text) {
+        if (unit == u'\n')
             PressKey(VK_RETURN);
         else
-            SendCharacter(c);
+            SendCharacter(unit);
         Sleep(kInputPauseMs);
     }
+}
+
+void TypeText(const std::string& text) {
+    std::u16string units;
+    for (char c : text)
+        units += static_cast<char16_t>(static_cast<unsigned char>(c));
+    TypeText(units);
 }
 
 void ClickCenter(HWND window) {

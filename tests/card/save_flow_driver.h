@@ -19,7 +19,10 @@ HWND WaitForOwnedWindow(HWND owner, DWORD timeoutMs = 5000);
 // Wine spends up to two seconds destroying a window that has a caption.
 bool WaitUntilGone(HWND window, DWORD timeoutMs = 5000);
 
-// Types text through the keyboard; '\n' is pressed as the Enter key.
+// Types text through the keyboard, as Unicode characters one UTF-16 unit at
+// a time as an input method sends them; '\n' is pressed as the Enter key.
+void TypeText(const std::u16string& text);
+// The same for text of one byte a character (Latin-1).
 void TypeText(const std::string& text);
 void PressKey(WORD virtualKey);
 void PressKeyWithCtrl(WORD virtualKey);

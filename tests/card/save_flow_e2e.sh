@@ -17,7 +17,21 @@
 #   6. Over an earlier file on a drive too small for the copy (a small tmpfs
 #      mapped as drive Q:): "Error" is shown, the earlier file is kept byte for
 #      byte and nothing is left beside it.
-# Runs inside scripts/wine-rig (DISPLAY and WINEPREFIX set).
+#   7. Greetings in many scripts, typed as an input method sends them, saved as
+#      and into folders named in Cyrillic, Japanese and with "Noël €", as a new
+#      file and over the running card, each under a code page that can't hold
+#      the name (1252, 1251 or 932): every copy holds what was typed (by the
+#      stored-form rule: Windows-1252 when it fits, else UTF-8 behind its
+#      mark, at most 255 UTF-16 units) and starts: its card opens, or, for a
+#      Russian and a Japanese greeting under their own code pages, its tag
+#      shows the greeting pixel for pixel as the card's drawing code draws it.
+# ASCII and Windows-1252 copies are byte for byte the personaliser's copy with
+# the same Windows-1252 bytes, which is what the card wrote before it took
+# text in any script.
+# Runs inside scripts/wine-rig (DISPLAY and WINEPREFIX set), with LOCPATH
+# holding the ru_RU and ja_JP locales, CARDLING_TYPE_TEXT the typing helper,
+# CARDLING_PERSONALISE the host personaliser, CARDLING_TAG_PROBE the tag's
+# drawing probe and CARDLING_TAG_MATCH the folder of tag_match.py.
 set -uo pipefail
 
 [ $# -ge 1 ] || { echo "usage: save_flow_e2e.sh CARDLING_EXE [WORK_DIR]" >&2; exit 2; }
@@ -65,6 +79,65 @@ EOF
 }
 
 has_greeting() { [ "$(greeting_of "$1")" = "$2" ]; }
+
+# The stored form of the UTF-8 text in a file as the message entry takes it
+# (line ends as CR LF, at most 255 UTF-16 units, a pair never cut in half).
+stored_form() {
+  "$python" - "$1" <<'EOF'
+import sys
+text = open(sys.argv[1], encoding="utf-8").read().replace("\n", "\r\n")
+units = text.encode("utf-16-le")[:2 * 255].decode("utf-16-le", errors="ignore")
+if units.endswith("\r"):
+    units = units[:-1]
+try:
+    stored = units.encode("cp1252")
+    # Windows-1252 bytes that would read as the mark are stored as UTF-8.
+    if stored.startswith(b"\xef\xbb\xbf"):
+        raise UnicodeEncodeError("cp1252", units, 0, 3, "reads as the mark")
+except UnicodeEncodeError:
+    stored = b"\xef\xbb\xbf" + units.encode("utf-8")
+sys.stdout.buffer.write(stored)
+EOF
+}
+
+# True when the executable's greeting is exactly the bytes in the file.
+holds_stored() { greeting_of "$1" | cmp -s - "$2"; }
+
+# True when the copy is byte for byte the personaliser's copy of the source
+# with the same Windows-1252 bytes.
+same_as_personalised() { # copy stored-bytes-file
+  local reference="$work/personalised.exe"
+  rm -f "$reference"
+  "$CARDLING_PERSONALISE" --encoding cp1252 "$source_exe" "$reference" --message-file "$2" >/dev/null &&
+    cmp -s "$1" "$reference"
+}
+
+# Starts a copy in a locale and waits until its tag shows, pixel for pixel, the
+# tag the card's drawing code draws for the stored greeting (tag_probe.exe,
+# drawn on this rig, and tests/stage/tag_match.py).
+shows_on_tag() { # exe stored-bytes-file locale
+  local probe="$work/probe"
+  rm -f "$probe"0.bmp "$probe"1.bmp
+  wine "$CARDLING_TAG_PROBE" "$(windows_path "$2")" "$(windows_path "$probe")" >/dev/null 2>&1 || return 1
+  LC_ALL=$3 start_program "$1"
+  "$python" - "$probe" "$work/tag-shot.png" <<'EOF'
+import os, sys
+sys.path.insert(0, os.environ["CARDLING_TAG_MATCH"])
+from PIL import Image
+from tag_match import wait_for_tag
+# The tag shows about 27 s after the start; a loaded machine needs more.
+match, shot = wait_for_tag([sys.argv[1] + "0.bmp", sys.argv[1] + "1.bmp"], 120)
+Image.fromarray(shot).save(sys.argv[2])
+print(f"note: the best place of the tag: {match}")
+sys.exit(0 if match and match.mismatched == 0 else 1)
+EOF
+}
+
+# Types text in any script into the window that has the keyboard.
+type_unicode() {
+  printf '%s' "$1" >"$work/typed.txt"
+  wine "$CARDLING_TYPE_TEXT" "$(windows_path "$work/typed.txt")" >/dev/null 2>&1
+}
 
 wait_until() { # seconds command...
   local limit=$(($1 * 10)); shift
@@ -164,6 +237,17 @@ card_is_open() {
 
 window_absent() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
 
+# What Wine's save-file dialog and its question are titled in the language
+# of the locale the program runs in, and the key that answers Yes.
+wine_titles() { # locale
+  case "$1" in
+    ru_RU*) save_title="Сохранить как" error_title="Ошибка" yes_key=Return ;;
+    ja_JP*) save_title="名前を付けて保存" error_title="エラー" yes_key=Return ;;
+    *) save_title="Save As" error_title="Error" yes_key=y ;;
+  esac
+}
+wine_titles C
+
 # Ctrl+M on the card, the two lines, then OK; leaves the save-file dialog
 # open.
 enter_message() {
@@ -175,7 +259,7 @@ enter_message() {
   # It comes in half a second; once in a few hundred times, on a loaded
   # machine, it has taken over 20 s: the time is printed to find out why.
   local asked=$SECONDS
-  [ -n "$(find_focused_window "Save As" 60)" ] || step_failed "no save-file dialog after the message" || return 1
+  [ -n "$(find_focused_window "$save_title" 60)" ] || step_failed "no save-file dialog after the message" || return 1
   ((SECONDS - asked < 5)) || echo "note: the save-file dialog took $((SECONDS - asked)) s to come"
 }
 
@@ -189,14 +273,14 @@ type_file_name() {
 # it?" in a box titled "Error", like the program's own error box; the test
 # tells them apart by window.
 question=""
-visible_errors() { xdotool search --onlyvisible --name '^Error$' 2>/dev/null; }
+visible_errors() { xdotool search --onlyvisible --name "^$error_title\$" 2>/dev/null; }
 window_shown() { visible_errors | grep -qx "$1"; }
 
 # Answers Yes to the question once it is shown and waits until it has gone.
 confirm_replace() {
-  question=$(find_focused_window "Error" 20)
+  question=$(find_focused_window "$error_title" 20)
   [ -n "$question" ] || step_failed "no overwrite question with the keyboard" || return 1
-  xdotool key y
+  xdotool key "$yes_key"
   wait_until 10 eval '! window_shown "$question"'
 }
 
@@ -253,6 +337,8 @@ if open_card "$class" && enter_message; then
   xdotool key Return
   if wait_until 30 process_gone "$program_pid"; then pass "new file: the program closed"; else fail "new file: the program still runs"; fi
   if has_greeting "$new_copy" "$message_stored"; then pass "new file: holds the two lines"; else fail "new file: greeting is '$(greeting_of "$new_copy" | od -c | head -3)'"; fi
+  printf '%s' "$message_stored" >"$work/ascii.bin"
+  same_as_personalised "$new_copy" "$work/ascii.bin" && pass "new file: byte for byte the personaliser's copy" || fail "new file: differs from the personaliser's copy"
   [ "$(sha256sum <"$exe")" = "$original_sum" ] && pass "new file: the running executable is unchanged" || fail "new file: the running executable changed"
   # The copy runs: its show starts with a stage window of its own.
   start_program "$new_copy"
@@ -428,6 +514,87 @@ if mount -t tmpfs -o size=64k tmpfs "$full_drive" && ln -sfn "$full_drive" "$WIN
 else
   fail "full drive: could not mount a small drive"
 fi
+
+# --- 7. greetings and paths in any script ------------------------------------
+# locale, folder, over itself or a new file of the folder's name, how the
+# started copy is checked (its card opens, or its tag shows the greeting as
+# the card's drawing code draws it), greeting. Each name is one the locale's
+# code page lacks.
+cyrillic=Открытка japanese=カード latin="Noël €"
+long_japanese=メリークリスマスそしてよいお年をお迎えくださいみんなでたのしいクリスマスをすごしましょうまたらいねんもよろしくおねがいします
+over_limit=$(printf 'Ж%.0s' $(seq 256))
+at_limit=$(printf '🎄%.0s' $(seq 127))a
+greeting_cases=(
+  "C.UTF-8|$cyrillic|new|card|Joyeux Noël, bonne année à tous! 5 €"
+  "C.UTF-8|$cyrillic|self|card|Καλά Χριστούγεννα"
+  "ru_RU.UTF-8|$japanese|new|tag|С Рождеством и Новым годом!"
+  "ru_RU.UTF-8|$japanese|self|card|Wesołych Świąt
+חג שמח"
+  "ja_JP.UTF-8|$latin|new|tag|$long_japanese"
+  "ja_JP.UTF-8|$latin|self|card|圣诞快乐 🎄🎁"
+  "C.UTF-8|plain|new|none|$at_limit"
+  "C.UTF-8|plain|new|none|$over_limit"
+)
+for case in "${greeting_cases[@]}"; do
+  IFS='|' read -r locale folder_name target_kind check greeting <<<"$case"
+  greeting=${case#*|*|*|*|}
+  label="$locale, $folder_name, $target_kind, ${greeting:0:12}"
+  folder="$work/$folder_name"
+  rm -rf "$folder" && mkdir -p "$folder"
+  exe="$folder/cardling.exe"
+  cp "$source_exe" "$exe"
+  printf '%s' "$greeting" >"$work/greeting.txt"
+  stored_form "$work/greeting.txt" >"$work/expected.bin"
+  if [ "$target_kind" = self ]; then target=$exe; else target="$folder/$folder_name.exe"; fi
+  temp_before=$(temp_listing)
+  wine_titles "$locale"
+  LC_ALL=$locale start_program "$exe"
+  if open_card "$class" && open_message_dialog; then
+    type_unicode "$greeting"
+    press_ok
+    if [ -n "$(find_focused_window "$save_title" 60)" ]; then
+      xdotool key End shift+Home
+      type_unicode "$(windows_path "$target")"
+      xdotool key Return
+      [ "$target_kind" = self ] && { confirm_replace || fail "$label: no overwrite question"; }
+      wait_until 30 process_gone "$program_pid" || fail "$label: the program still runs"
+      if wait_until 60 holds_stored "$target" "$work/expected.bin"; then
+        pass "$label: the copy holds the greeting as typed"
+      else
+        fail "$label: the copy holds '$(greeting_of "$target" | od -An -tx1 | head -3)', not '$(od -An -tx1 "$work/expected.bin" | head -3)'"
+      fi
+      if [ "$(head -c 3 "$work/expected.bin")" != $'\xef\xbb\xbf' ]; then
+        same_as_personalised "$target" "$work/expected.bin" && pass "$label: byte for byte the personaliser's copy" ||
+          fail "$label: differs from the personaliser's copy"
+      fi
+      wait_until 30 test -z "$(copy_process)"
+      if [ "$check" = card ]; then
+        start_program "$target"
+        # Wine names the program's X windows after its file, in lower case.
+        if open_card "$(printf '%s' "${target##*/}" | "$python" -c 'import sys; print(sys.stdin.read().lower())')"; then
+          pass "$label: the copy starts and opens its card"
+        else
+          fail "$label: the copy shows nothing"
+        fi
+      elif [ "$check" = tag ]; then
+        if shows_on_tag "$target" "$work/expected.bin" "$locale"; then
+          pass "$label: the copy shows the greeting on its tag"
+        else
+          fail "$label: the copy's tag is not the greeting drawn"
+        fi
+      fi
+      kill "$program_pid" 2>/dev/null
+      wait_until 10 process_gone "$program_pid"
+      remove_new_temp_files # the killed copy's tune
+    else
+      step_failed "no save-file dialog after the message"
+      fail "$label: could not reach the save-file dialog"
+    fi
+  else
+    fail "$label: could not reach the message entry"
+  fi
+done
+wine_titles C
 
 if ((failures)); then
   echo "$failures check(s) failed"

@@ -376,7 +376,7 @@ SaveDialogRun RunSaveDialog(const std::string& proposed, const std::string& type
     SaveDialogRun run;
     char path[MAX_PATH];
     strcpy(path, proposed.c_str());
-    run.confirmed = RunDriven([&path] { return AskSaveFileName(nullptr, path); },
+    run.confirmed = RunDriven([&path] { return AskSaveFileName(nullptr, path, sizeof(path)); },
                               [&run, &typed, replaceAnswer] {
                                   HWND dialog = WaitForWindow("Save As");
                                   if (!dialog)
