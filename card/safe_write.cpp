@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "card/staging_name.h"
+#include "card/utf8_paths.h"
 
 namespace {
 
@@ -20,21 +21,15 @@ bool IsSeparator(wchar_t c) {
     return c == L'\\' || c == L'/';
 }
 
-UINT CodePage(PathEncoding encoding) {
-    return encoding == PathEncoding::Utf8 ? CP_UTF8 : CP_ACP;
-}
-
 // The path in UTF-16, so that the file calls take any name; false when the
-// bytes are not text in that encoding or too long.
-bool WidePath(const char* path, PathEncoding encoding, wchar_t (&wide)[MAX_PATH]) {
-    DWORD flags = encoding == PathEncoding::Utf8 ? MB_ERR_INVALID_CHARS : 0;
-    return MultiByteToWideChar(CodePage(encoding), flags, path, -1, wide, MAX_PATH) > 1;
+// bytes are not UTF-8, too long or empty.
+bool WidePath(const char* path, wchar_t (&wide)[MAX_PATH]) {
+    return WideFromUtf8(path, wide, MAX_PATH) && wide[0];
 }
 
-// The staging path back in the caller's encoding; it differs from the
-// target's only by ASCII characters.
-bool NarrowPath(const wchar_t* path, PathEncoding encoding, char (&narrow)[MAX_PATH * 3]) {
-    return WideCharToMultiByte(CodePage(encoding), 0, path, -1, narrow, sizeof(narrow), nullptr, nullptr) > 1;
+// A path or name back in UTF-8.
+bool NarrowPath(const wchar_t* path, char (&narrow)[kUtf8PathSize]) {
+    return Utf8FromWide(path, narrow, sizeof(narrow)) && narrow[0];
 }
 
 // The folder part of `path` with its trailing separator; empty for a bare
@@ -63,17 +58,17 @@ void RemoveStaleStagingFiles(const wchar_t* target) {
         return;
     size_t folderLength = FolderLength(target);
     // Names are compared in UTF-8, which the parser reads.
-    char targetName[MAX_PATH * 3];
-    if (!NarrowPath(target + folderLength, PathEncoding::Utf8, targetName))
+    char targetName[kUtf8PathSize];
+    if (!NarrowPath(target + folderLength, targetName))
         return;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        char name[MAX_PATH * 3];
+        char name[kUtf8PathSize];
         uint32_t processId = 0;
-        if (!NarrowPath(found.cFileName, PathEncoding::Utf8, name) || !ParseStagingName(name, targetName, &processId))
+        if (!NarrowPath(found.cFileName, name) || !ParseStagingName(name, targetName, &processId))
             continue;
         if (processId == GetCurrentProcessId() || IsRunning(processId))
             continue;
@@ -151,9 +146,9 @@ SafeWriteResult Abandon(const wchar_t* staging, SafeWriteResult result) {
 }  // namespace
 
 SafeWriteResult WriteFileSafely(const char* narrowTarget, const uint8_t* bytes, size_t size, StagedFileCheck check,
-                                void* context, PathEncoding encoding) {
+                                void* context) {
     wchar_t target[MAX_PATH];
-    if (!WidePath(narrowTarget, encoding, target)) {
+    if (!WidePath(narrowTarget, target)) {
         SetLastError(ERROR_INVALID_NAME);
         return SafeWriteResult::CantCreate;
     }
@@ -167,8 +162,8 @@ SafeWriteResult WriteFileSafely(const char* narrowTarget, const uint8_t* bytes, 
     written = CloseHandle(file) && written;
     if (!written || !ReadsBackAs(staging, bytes, size))
         return Abandon(staging, SafeWriteResult::WriteFailed);
-    char narrowStaging[MAX_PATH * 3];
-    if (check && (!NarrowPath(staging, encoding, narrowStaging) || !check(narrowStaging, context)))
+    char narrowStaging[kUtf8PathSize];
+    if (check && (!NarrowPath(staging, narrowStaging) || !check(narrowStaging, context)))
         return Abandon(staging, SafeWriteResult::Refused);
     if (!MoveFileExW(staging, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Abandon(staging, SafeWriteResult::CantReplace);

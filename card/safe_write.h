@@ -24,9 +24,7 @@ enum class SafeWriteResult {
 // before it replaces the target; false abandons the write.
 using StagedFileCheck = bool (*)(const char* stagingPath, void* context);
 
-// How the narrow paths are encoded on Windows: the card's own paths are ANSI,
-// the console tool's UTF-8 (so any name works there). POSIX paths are bytes.
-enum class PathEncoding { Ansi, Utf8 };
-
+// Paths are UTF-8 on Windows too (converted to UTF-16 at the system, so any
+// name works there); POSIX paths are bytes.
 SafeWriteResult WriteFileSafely(const char* target, const uint8_t* bytes, size_t size, StagedFileCheck check = nullptr,
-                                void* context = nullptr, PathEncoding encoding = PathEncoding::Ansi);
+                                void* context = nullptr);

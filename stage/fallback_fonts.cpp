@@ -1,5 +1,7 @@
 #include "stage/fallback_fonts.h"
 
+#include <algorithm>
+
 #include <usp10.h>
 
 #include "stage/utf16.h"
@@ -96,11 +98,12 @@ HFONT FallbackFonts::FontFor(HDC hdc, HFONT primary, const wchar_t* text, int un
     }
     fonts.resize(kFaceCount);
     char32_t character = CodePointAt(text, size_t(units), 0);
-    auto known = found.find(character);
-    if (known != found.end()) {
+    auto known = std::lower_bound(found.begin(), found.end(), std::make_pair(character, HFONT(nullptr)),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (known != found.end() && known->first == character) {
         return known->second;
     }
-    HFONT& font = found[character];
+    HFONT& font = found.insert(known, {character, nullptr})->second;
     for (size_t i = 0; i < fonts.size(); i++) {
         if (!fonts[i]) {
             LOGFONTW logFont = {};

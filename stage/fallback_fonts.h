@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class FallbackFonts {
@@ -28,8 +28,10 @@ private:
     void Forget();
 
     LONG height = 0;
-    std::vector<HFONT> fonts;                   // one per face of the list, null until needed; owned
-    std::unordered_map<char32_t, HFONT> found;  // by character, null for none
+    std::vector<HFONT> fonts;  // one per face of the list, null until needed; owned
+    // By character, sorted, null for none (a map type would bring the
+    // runtime's hashing and exception code into the card).
+    std::vector<std::pair<char32_t, HFONT>> found;
 };
 
 // True when `font` has a glyph for the character at `text` (`units` 1, or 2

@@ -1,9 +1,9 @@
 #include "stage/message_layout.h"
 
 #include <cwchar>
-#include <string>
 
 #include "gfx/display_scale.h"
+#include "peimage/message_text.h"
 #include "stage/line_breaks.h"
 #include "stage/text_runs.h"
 #include "stage/utf16.h"
@@ -38,10 +38,12 @@ BOOL DrawWrappedText(MessageFont* holder, const wchar_t* text, COLORREF colour, 
     if (!text || !*text) {
         return FALSE;
     }
-    std::wstring copy(text);
-    for (wchar_t& c : copy) {
-        if (c == L'\t') {
-            c = L' ';
+    // The layout writes into its text; a greeting is at most kMaxMessageUnits.
+    wchar_t copy[kMaxMessageUnits + 1];
+    lstrcpynW(copy, text, kMaxMessageUnits + 1);
+    for (wchar_t* c = copy; *c; c++) {
+        if (*c == L'\t') {
+            *c = L' ';
         }
     }
     RECT area = *box;
@@ -49,7 +51,7 @@ BOOL DrawWrappedText(MessageFont* holder, const wchar_t* text, COLORREF colour, 
     COLORREF oldColour = SetTextColor(hdc, colour);
     UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
     HGDIOBJ oldFont = SelectObject(hdc, holder->font);
-    BOOL result = WrapLines(holder, hdc, &area, &copy[0], draw);
+    BOOL result = WrapLines(holder, hdc, &area, copy, draw);
     SelectObject(hdc, oldFont);
     SetTextAlign(hdc, oldAlign);
     SetTextColor(hdc, oldColour);

@@ -88,7 +88,7 @@ bool TakeInputMode(const char* staging, void* input) {
 bool StoreCheckedCopy(const std::string& input, const std::string& output, const std::vector<uint8_t>& copy,
                       std::string* error) {
     std::string source = input;
-    switch (WriteFileSafely(output.c_str(), copy.data(), copy.size(), TakeInputMode, &source, PathEncoding::Utf8)) {
+    switch (WriteFileSafely(output.c_str(), copy.data(), copy.size(), TakeInputMode, &source)) {
     case SafeWriteResult::Replaced:
         return true;
     case SafeWriteResult::CantReplace:

@@ -104,7 +104,7 @@ SafeWriteResult Abandon(const std::string& staging, SafeWriteResult result) {
 }  // namespace
 
 SafeWriteResult WriteFileSafely(const char* target, const uint8_t* bytes, size_t size, StagedFileCheck check,
-                                void* context, PathEncoding) {
+                                void* context) {
     RemoveStaleStagingFiles(target);
     std::string staging;
     int file = CreateStagingFile(target, &staging);
