@@ -186,7 +186,9 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--rig")
     parser.add_argument("--out", required=True)
-    parser.add_argument("--rigs", type=int, default=4)
+    # Two copies a rig: about 65 s in all with the prefixes made, 90 s when
+    # each rig makes its own first (the first run of a build).
+    parser.add_argument("--rigs", type=int, default=6)
     parser.add_argument("--show", action="store_true", help="inside a rig: show the named copies")
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
