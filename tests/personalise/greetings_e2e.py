@@ -106,9 +106,9 @@ def make_copies(args):
             expected = greeting.encode("cp1252")
         except UnicodeEncodeError:
             expected = UTF8_MARK + greeting.encode("utf-8")
-        copy = os.path.join(args.out, name + ".exe")
-        if stored(args.tool, copy) != expected:
-            failures.append(f"{name}: stored {stored(args.tool, copy)!r}, expected {expected!r}")
+        held = stored(args.tool, os.path.join(args.out, name + ".exe"))
+        if held != expected:
+            failures.append(f"{name}: stored {held!r}, expected {expected!r}")
         # The probe reads the text behind the mark whatever the copy holds,
         # so the copy's Windows-1252 bytes are read by the card alone.
         with open(os.path.join(args.out, name + ".probe.txt"), "wb") as f:
