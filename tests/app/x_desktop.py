@@ -113,22 +113,32 @@ class Display:
         hint = (self.property(window, "WM_CLASS") or b"").split(b"\0")
         return name.decode("latin-1"), hint[1].decode("latin-1") if len(hint) > 1 else ""
 
-    def top_level_windows(self):
-        """(window, name, class, x, y, width, height, viewable) of the root's children, bottom to top."""
+    def children(self):
+        """The root's children, bottom to top."""
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
         if not x11.XQueryTree(self.handle, self.root, ctypes.byref(root), ctypes.byref(parent),
                               ctypes.byref(children), ctypes.byref(count)):
             return []
-        found = []
-        for i in range(count.value):
-            attributes = XWindowAttributes()
-            if not x11.XGetWindowAttributes(self.handle, children[i], ctypes.byref(attributes)):
-                continue
-            found.append((children[i], *self.describe(children[i]), attributes.x, attributes.y, attributes.width,
-                          attributes.height, attributes.map_state == 2))
+        found = [children[i] for i in range(count.value)]
         if children:
             x11.XFree(children)
+        return found
+
+    def geometry(self, window):
+        """(x, y, width, height, viewable) of a child of the root, or None when it is gone."""
+        attributes = XWindowAttributes()
+        if not x11.XGetWindowAttributes(self.handle, window, ctypes.byref(attributes)):
+            return None
+        return attributes.x, attributes.y, attributes.width, attributes.height, attributes.map_state == 2
+
+    def top_level_windows(self):
+        """(window, name, class, x, y, width, height, viewable) of the root's children, bottom to top."""
+        found = []
+        for window in self.children():
+            geometry = self.geometry(window)
+            if geometry:
+                found.append((window, *self.describe(window), *geometry))
         return found
 
 
