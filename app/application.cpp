@@ -8,6 +8,14 @@ namespace {
 constexpr UINT_PTR kStageTimer = 1;
 constexpr UINT kTickMs = 100;
 
+// CARDLING_STAGE=snapshot chooses the stage that paints a picture of the
+// desktop behind the sprites, where the layered one would show.
+BOOL SnapshotStageWanted() {
+    char value[16] = {};
+    DWORD length = GetEnvironmentVariableA("CARDLING_STAGE", value, sizeof value);
+    return length > 0 && length < sizeof value && lstrcmpiA(value, "snapshot") == 0;
+}
+
 }  // namespace
 
 Application::Application(HINSTANCE instance, const char*) : instance(instance) {
@@ -21,6 +29,7 @@ Application::Application(HINSTANCE instance, const char*) : instance(instance) {
         static_cast<Application*>(context)->PlayMusic(name);
     };
     host.context = this;
+    host.snapshotWanted = SnapshotStageWanted();
     stage = new Stage(host);
     PlayMusic(nullptr);
 }

@@ -106,7 +106,7 @@ void DispatchPending(HWND foreign, std::vector<double>* handlingMs) {
         if (!msg.hwnd || msg.hwnd == foreign)
             continue;
         double ms = MillisecondsBetween(start, end);
-        if (msg.message == WM_TIMER || msg.message == kSettleStepMessage || handlingMs->empty())
+        if (msg.message == WM_TIMER || msg.message == kStageStepMessage || handlingMs->empty())
             handlingMs->push_back(ms);
         else
             handlingMs->back() += ms;
@@ -115,7 +115,7 @@ void DispatchPending(HWND foreign, std::vector<double>* handlingMs) {
 
 bool AnyWindowParked(const Stage* stage) {
     for (int i = 0; i < stage->windowCount; ++i) {
-        if (stage->windows[i]->parked)
+        if (stage->windows[i]->Settling())
             return true;
     }
     return false;
@@ -254,8 +254,10 @@ int main() {
     for (int round = 0; round < 50; ++round) {
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
-        stage->watch.Look(stage);
-        stage->watch.Remember(stage);
+        if (stage->watch) {
+            stage->watch->Look(stage);
+            stage->watch->Remember(stage);
+        }
         QueryPerformanceCounter(&end);
         watchMs.push_back(MillisecondsBetween(start, end));
     }

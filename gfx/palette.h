@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+// The colour of the palette's key entry (index 1): the pictures mark their
+// transparent pixels with it, so no drawn pixel ever has it.
+constexpr COLORREF kKeyColour = RGB(255, 0, 255);
+
 // Builds the shared palette from the "IDB_PAL" DIB resource of `instance` and
 // realizes it in `hostWindow`. Called once, after the host window exists.
 void InitSharedPalette(HINSTANCE instance, HWND hostWindow);

@@ -5,7 +5,9 @@
 #include "stage/sprite.h"
 #include "stage/stage_window.h"
 
-Stage::Stage(const StageHost& host) : host(host) {
+Stage::Stage(const StageHost& host) : host(host), kind(ChooseStageKind(host.snapshotWanted)) {
+    if (kind == StageKind::kSnapshot)
+        watch = std::make_unique<DesktopWatch>();
     HDC screen = GetDC(nullptr);
     screenWidth = GetDeviceCaps(screen, HORZRES);
     screenHeight = GetDeviceCaps(screen, VERTRES);
@@ -52,7 +54,8 @@ void Stage::AddCastOf(int performerIndex) {
 }
 
 void Stage::Tick() {
-    watch.Look(this);
+    if (watch)
+        watch->Look(this);
     for (int i = 0; i < performerCount; ++i)
         performers[i]->Tick();
 
@@ -72,7 +75,8 @@ void Stage::Tick() {
         windows[i]->Present();
     for (int i = count; i < windowCount; ++i)
         windows[i]->Hide();
-    watch.Remember(this);
+    if (watch)
+        watch->Remember(this);
 }
 
 StageWindow* Stage::FindWindowOf(const CastEntry* entry) {
@@ -132,6 +136,9 @@ RECT ForegroundRectOf(HWND window, HWND host) {
 }  // namespace
 
 void Stage::TrackForeground() {
+    // Only a picture of the desktop can go stale; the layered stage has none.
+    if (!watch)
+        return;
     HWND foreground = GetForegroundWindow();
     RECT oldRect = lastForegroundRect;
     RECT newRect = ForegroundRectOf(foreground, host.window);

@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "stage/cast_entry.h"
 #include "stage/desktop_watch.h"
+#include "stage/stage_kind.h"
 
 // What the stage needs from the program that runs it, handed down so the
 // stage never reaches up into the application.
@@ -18,6 +21,8 @@ struct StageHost {
     // Plays the named tune (null: the default one).
     void (*playMusic)(void* context, const char* name) = nullptr;
     void* context = nullptr;
+    // The snapshot stage even where the layered one would show.
+    BOOL snapshotWanted = FALSE;
 };
 
 class Performer;
@@ -77,7 +82,10 @@ public:
     HWND lastForeground = nullptr;
     RECT lastForegroundRect = {};
     StageCounters counters;
-    DesktopWatch watch;
+    StageKind kind = StageKind::kSnapshot;
+    // Watches the desktop behind the snapshot stage's pictures of it; none
+    // on the layered stage, where the desktop shows through.
+    std::unique_ptr<DesktopWatch> watch;
 
 private:
     StageWindow* FindWindowOf(const CastEntry* entry);

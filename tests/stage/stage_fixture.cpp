@@ -89,7 +89,9 @@ int CountChanged(const Canvas& shot, const Canvas& baseline, const std::vector<R
 void StageTest::SetUp() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     RegisterHostClass(instance);
+    SetEnvironmentVariableA("CARDLING_STAGE", snapshotWanted ? "snapshot" : nullptr);
     app = new Application(instance, "");
+    SetEnvironmentVariableA("CARDLING_STAGE", nullptr);
     ASSERT_NE(app->hostWindow, nullptr);
     // The test drives the ticks itself.
     KillTimer(app->hostWindow, 1);
@@ -153,7 +155,7 @@ void StageTest::Settle() {
 
 BOOL StageTest::AnyWindowParked() const {
     for (int i = 0; i < stage->windowCount; ++i) {
-        if (stage->windows[i]->parked)
+        if (stage->windows[i]->Settling())
             return TRUE;
     }
     return FALSE;

@@ -15,6 +15,7 @@
 #include "stage/scene.h"
 #include "stage/sprite.h"
 #include "stage/stage.h"
+#include "stage/snapshot_stage_window.h"
 #include "stage/stage_window.h"
 #include "tests/stage/sprites_canvas.h"
 
@@ -86,9 +87,17 @@ protected:
     void Settle();
     BOOL AnyWindowParked() const;
 
+    // The stage the Application chooses: the snapshot stage, as asked for
+    // with CARDLING_STAGE, or the one it chooses by itself.
+    BOOL snapshotWanted = TRUE;
     Application* app = nullptr;
     Stage* stage = nullptr;
 };
+
+// A window of a stage the test made a snapshot stage.
+inline SnapshotStageWindow* SnapshotWindow(StageWindow* window) {
+    return static_cast<SnapshotStageWindow*>(window);
+}
 
 // Dispatches what is queued, letting the screen settle.
 void PumpMessages();

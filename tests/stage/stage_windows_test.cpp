@@ -170,7 +170,7 @@ TEST_F(StageWindows, UnchangedWindowReusesItsBackgroundUntilSomethingElseInvalid
     TickAndSettle();
     ASSERT_EQ(Trails({sprite}), 0);
     ASSERT_EQ(stage->windowCount >= 1, true);
-    StageWindow* window = stage->windows[0];
+    SnapshotStageWindow* window = SnapshotWindow(stage->windows[0]);
 
     // Mark the background: nothing changed, so nothing is painted and the
     // mark stays unseen; a new frame is painted from the background alone.
@@ -195,7 +195,7 @@ TEST_F(StageWindows, RefreshRecapturesTheDesktopBehind) {
     BlockSprite* sprite = AddBlock(scene, {200, 200, 300, 300}, kRed);
     Recast();
     TickAndSettle();
-    StageWindow* window = stage->windows[0];
+    SnapshotStageWindow* window = SnapshotWindow(stage->windows[0]);
     // What the window shows of the desktop is wrong now, on the screen too.
     FillBitmap(window->desktop.bitmap, kGreen);
     TickAndSettle();
@@ -228,10 +228,10 @@ protected:
         ASSERT_TRUE(ShowsMark(closeBy));
         ASSERT_TRUE(ShowsMark(farAway));
     }
-    StageWindow* WindowOf(BlockSprite* sprite) {
+    SnapshotStageWindow* WindowOf(BlockSprite* sprite) {
         for (int i = 0; i < stage->windowCount; ++i) {
             if (stage->windows[i]->hwnd == sprite->window)
-                return stage->windows[i];
+                return SnapshotWindow(stage->windows[i]);
         }
         return nullptr;
     }
@@ -354,7 +354,7 @@ protected:
         ForegroundTracking::TearDown();
     }
     void LookAndSettle() {
-        stage->watch.Look(stage);
+        stage->watch->Look(stage);
         Settle();
     }
 
@@ -483,7 +483,7 @@ TEST_F(StageWindows, WindowTakesPixelsUnderAnotherStageWindowFromItsBackground) 
     Recast();
     TickAndSettle();
     StageWindow* shown = stage->windows[0];
-    StageWindow* other = stage->GetWindowAt(1);
+    SnapshotStageWindow* other = SnapshotWindow(stage->GetWindowAt(1));
     ASSERT_NE(other, nullptr);
 
     // The other window is given a place half over the shown one's.
@@ -602,7 +602,7 @@ TEST_F(StageWindows, ARecaptureOverAHungProgramGoesOnAndLeavesTheDesktopThere) {
     EXPECT_NE(shot.At((ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2), kRed);
     // Nor does the recapture wait for the frozen program.
     TickAndSettle();
-    EXPECT_FALSE(stage->windows[0]->parked);
+    EXPECT_FALSE(stage->windows[0]->Settling());
 }
 
 TEST_F(StageWindows, HiddenWindowGivenAGroupAtItsOwnCornerStaysHidden) {

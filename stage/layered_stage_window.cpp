@@ -1,0 +1,112 @@
+#include "stage/layered_stage_window.h"
+
+#include "gfx/palette.h"
+#include "stage/stage.h"
+
+namespace {
+
+using UpdateLayeredWindowProc = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+
+UpdateLayeredWindowProc LookUpUpdateLayeredWindow() {
+    // Through a function type without parameters, which any function pointer may pass.
+    static UpdateLayeredWindowProc proc = reinterpret_cast<UpdateLayeredWindowProc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "UpdateLayeredWindow")));
+    return proc;
+}
+
+}  // namespace
+
+BOOL LayeredWindowsAvailable() {
+    if (!LookUpUpdateLayeredWindow())
+        return FALSE;
+    // At 8 bits a pixel the key colour shows nothing at all.
+    HDC screen = GetDC(nullptr);
+    int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    ReleaseDC(nullptr, screen);
+    return bits > 8;
+}
+
+LayeredStageWindow::LayeredStageWindow(HWND hwnd) : StageWindow(hwnd) {}
+
+LayeredStageWindow::~LayeredStageWindow() {
+    if (pictureDc) {
+        SelectObject(pictureDc, initialBitmap);
+        DeleteDC(pictureDc);
+    }
+    DeleteObject(picture);
+}
+
+void LayeredStageWindow::Present() {
+    if (EqualRect(&rect, &placed) && !MembersChanged())
+        return;
+    if (StaysHidden())
+        return;
+    HDC source = ComposePicture();
+    if (!source)
+        return;
+    POINT place = {rect.left, rect.top};
+    SIZE size = {pictureWidth, pictureHeight};
+    POINT origin = {0, 0};
+    HDC screen = GetDC(nullptr);
+    LookUpUpdateLayeredWindow()(hwnd, screen, &place, &size, source, &origin, kKeyColour, nullptr, ULW_COLORKEY);
+    ReleaseDC(nullptr, screen);
+    if (!IsWindowVisible(hwnd))
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    placed = rect;
+    RememberPicture();
+    ++stage->counters.paints;
+}
+
+void LayeredStageWindow::Hide() {
+    ParkHidden();
+    placed = RECT{};
+}
+
+void LayeredStageWindow::Refresh() {
+    // Nothing behind the window can be stale; only its members can have
+    // changed (a finished scene hides them).
+    Present();
+}
+
+void LayeredStageWindow::OnPaint() {
+    // The window system keeps the picture of a layered window itself.
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    EndPaint(hwnd, &paint);
+}
+
+HDC LayeredStageWindow::ComposePicture() {
+    int width = rect.right - rect.left;
+    int height = rect.bottom - rect.top;
+    if (!pictureDc) {
+        pictureDc = CreateCompatibleDC(nullptr);
+        if (!pictureDc)
+            return nullptr;
+        initialBitmap = GetCurrentObject(pictureDc, OBJ_BITMAP);
+    }
+    if (width != pictureWidth || height != pictureHeight) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP made = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!made)
+            return nullptr;
+        SelectObject(pictureDc, made);
+        DeleteObject(picture);
+        picture = made;
+        pictureWidth = width;
+        pictureHeight = height;
+    }
+    RECT whole = {0, 0, width, height};
+    HBRUSH key = CreateSolidBrush(kKeyColour);
+    FillRect(pictureDc, &whole, key);
+    DeleteObject(key);
+    DrawMembers(pictureDc);
+    return pictureDc;
+}
