@@ -47,6 +47,9 @@ KEY = 0xFF00FF
 FRAME_INTERVAL = 1 / 40
 # Fewer frames a second than this would miss what a person sees.
 LEAST_FRAME_RATE = 20
+# Judging stops after this many faulty frames: the show has failed, and
+# frames that no sprite explains are slow to judge.
+ENOUGH_FAULTY_FRAMES = 30
 PROGRAM_CLASS = "cardling.exe"
 
 
@@ -297,6 +300,10 @@ class FrameJudge:
                     if (band[y0:y1, x0:x1] == before[y0 + dy:y1 + dy, x0 + dx:x1 + dx]).all():
                         return old, new
         return None
+
+    def has_enough(self):
+        """Whether so many frames were faulty that judging more tells nothing new."""
+        return len({t for t, _ in self.problems}) >= ENOUGH_FAULTY_FRAMES
 
     def repeat(self, t):
         """A frame like the one before it: the same verdict; a picture excused as caught mid-move

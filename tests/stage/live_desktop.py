@@ -16,6 +16,8 @@ import numpy as np
 from frame_judge import packed
 from show_driver import grab, wait_for
 
+import x_desktop  # noqa: E402 (frame_judge puts it on the path)
+
 PICTURES = 5
 INTERVAL_MS = 50
 
@@ -97,6 +99,14 @@ def play(x, y, width, height):
         images.append(tkinter.PhotoImage(data=header + picture.tobytes(), format="ppm"))
     label = tkinter.Label(window, image=images[0], borderwidth=0, highlightthickness=0)
     label.pack()
+    # Without it, every move of a shaped window above (a layered stage window)
+    # would show the window's grey background where it uncovers it, until
+    # this program has repainted: the X server's doing, not the card's.
+    window.update()
+    display = x_desktop.Display()
+    for shown_window in (int(window.wm_frame(), 16), window.winfo_id(), label.winfo_id()):
+        display.keep_contents(shown_window)
+    display.close()
     shown = [0]
 
     def step():

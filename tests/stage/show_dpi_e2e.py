@@ -243,6 +243,9 @@ def judge_recording(recorder, judge, out_dir):
     frames = 0
     saved = 0
     for started, _, band, windows in recorder.frames():
+        if judge.has_enough():
+            print("judging stopped after %d faulty frames" % frame_judge.ENOUGH_FAULTY_FRAMES)
+            break
         frames += 1
         if previous is not None and band.tobytes() == previous:
             judge.repeat(started)
@@ -259,8 +262,8 @@ def judge_recording(recorder, judge, out_dir):
     print("recorded %d frames (%.1f a second): %d problems, %d frames excused, %d blinks; box missing from %d "
           "frames" % (frames, recorder.rate(), len(judge.problems), len(judge.excused), len(judge.blinks),
                       len(missing)), flush=True)
-    if frames < 100:
-        fail("only %d frames recorded" % frames)
+    if len(recorder.times) < 100:
+        fail("only %d frames recorded" % len(recorder.times))
     frame_judge.check_rate(recorder, fail)
     frame_judge.report_faults(judge, recorder.began, fail)
     for t in missing:

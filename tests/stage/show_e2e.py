@@ -414,6 +414,9 @@ def judge_recording(recorder, judge, place_log, out_dir):
     previous = None
     recent = {}  # the last two bands by time: a frame's faults may be known only after the next one
     for started, ended, band, windows in recorder.frames():
+        if judge.has_enough():
+            print("judging stopped after %d faulty frames" % frame_judge.ENOUGH_FAULTY_FRAMES)
+            break
         frames += 1
         problems = len(judge.problems)
         foreign = frame_judge.places_during(places, started, ended)
@@ -436,8 +439,8 @@ def judge_recording(recorder, judge, place_log, out_dir):
           "box missing from %d frames; %d frames with the dragged window over the band" % (
               frames, recorder.rate(), time.time() - began, len(judge.problems), len(judge.excused),
               len(judge.blinks), len(missing), hidden), flush=True)
-    if frames < 100:
-        fail("only %d frames recorded" % frames)
+    if len(recorder.times) < 100:
+        fail("only %d frames recorded" % len(recorder.times))
     frame_judge.check_rate(recorder, fail)
     frame_judge.report_faults(judge, recorder.began, fail)
     for t in missing:
