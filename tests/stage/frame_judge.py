@@ -257,15 +257,17 @@ class FrameJudge:
                 self.shift_of(band, foreign)))
             wrong |= foreign
         kinds = self.judge_patches(t, band, diff, hidden, faults, wrong)
-        self.kinds.append((t, kinds if not hidden.any() else None))
-        self.judge_box(t, diff, hidden)
         self.last_excused = None
         move = self.moved_window(band, wrong, windows) if faults else None
+        self.judge_box(t, diff, hidden, move is None)
         if move is not None:
             self.excused.append((t, move, faults))
             self.last_excused = faults
         else:
             self.problems += [(t, text) for text in faults]
+        # Under a foreign window, or in a moved window's previous picture, which sprites show is
+        # not known.
+        self.kinds.append((t, kinds if not hidden.any() and move is None else None))
         self.previous = (band, windows)
 
     def moved_window(self, band, wrong, windows):
@@ -371,12 +373,14 @@ class FrameJudge:
                 kinds |= {self.kind(frame) for frame, _, _ in self.explained[key]}
         return kinds
 
-    def judge_box(self, t, diff, hidden):
+    def judge_box(self, t, diff, hidden, known):
+        """Notes whether the box shows, unless a foreign window covers it or the frame shows a moved
+        window's previous picture (`known` False)."""
         x0, y0, x1, y1 = self.box_rect
         y0, y1 = y0 - self.top, y1 - self.top
         self.last_box = None
-        if hidden[y0:y1, x0:x1].mean() > 0.2:
-            return  # a foreign window covers the box
+        if not known or hidden[y0:y1, x0:x1].mean() > 0.2:
+            return
         missing = diff[y0:y1, x0:x1].sum() < (x1 - x0) * (y1 - y0) // 10
         self.last_box = self.box_missing if missing else self.box_seen
         self.last_box.append(t)
