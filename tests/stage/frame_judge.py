@@ -36,7 +36,7 @@ import threading
 import time
 
 import numpy as np
-from PIL import ImageGrab
+from PIL import Image, ImageGrab
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 import x_desktop  # noqa: E402
@@ -146,6 +146,47 @@ def check_rate(recorder, fail):
     rate = recorder.rate()
     if rate < LEAST_FRAME_RATE:
         fail("recorded %.1f frames a second, fewer than %d" % (rate, LEAST_FRAME_RATE))
+
+
+def judge_recording(recorder, judge, out_dir, fail, places=()):
+    """Judges every recorded frame, the parts of the screen under a foreign window left out while
+    `places` (its logged places) put it there, and fails what a person would see wrong."""
+    frames = 0
+    began = time.time()
+    previous = None
+    for started, ended, band, windows in recorder.frames():
+        if judge.has_enough():
+            print("judging stopped after %d faulty frames" % ENOUGH_FAULTY_FRAMES)
+            break
+        frames += 1
+        foreign = places_during(places, started, ended)
+        if previous is not None and (foreign, band.tobytes()) == previous:
+            judge.repeat(started)
+        else:
+            previous = (foreign, band.tobytes())
+            judge.judge(started, band, foreign, windows)
+    judge.finish()
+    save_faulty_frames(recorder, judge, out_dir)
+    missing = judge.vanished_frames()
+    hidden = sum(1 for _, kinds in judge.kinds if kinds is None)
+    print("recorded %d frames (%.1f a second), judged %d in %.0f s: %d problems, %d frames excused, %d blinks; "
+          "box missing from %d frames; %d frames with a foreign window or a moved picture over the band" % (
+              len(recorder.times), recorder.rate(), frames, time.time() - began, len(judge.problems),
+              len(judge.excused), len(judge.blinks), len(missing), hidden), flush=True)
+    if len(recorder.times) < 100:
+        fail("only %d frames recorded" % len(recorder.times))
+    check_rate(recorder, fail)
+    report_faults(judge, recorder.began, fail)
+    for t in missing:
+        fail("frame at %.2fs: the box vanished" % (t - recorder.began))
+
+
+def save_faulty_frames(recorder, judge, out_dir, limit=5):
+    """The first faulty and the first blinking frames, as pictures of the band in `out_dir`."""
+    wanted = sorted({t for t, _ in judge.problems})[:limit] + sorted({t for t, _ in judge.blinks})[:limit]
+    for started, _, band, _ in recorder.frames():
+        if started in wanted:
+            Image.fromarray(unpacked(band)).save(os.path.join(out_dir, "frame-%05.2f.png" % (started - recorder.began)))
 
 
 def report_faults(judge, began, fail):

@@ -238,38 +238,6 @@ def check_tag(show, shot):
         fail("%d blocks of %d x %d pixels of the tag are not one colour" % (uneven.sum(), k, k))
 
 
-def judge_recording(recorder, judge, out_dir):
-    previous = None
-    frames = 0
-    saved = 0
-    for started, _, band, windows in recorder.frames():
-        if judge.has_enough():
-            print("judging stopped after %d faulty frames" % frame_judge.ENOUGH_FAULTY_FRAMES)
-            break
-        frames += 1
-        if previous is not None and band.tobytes() == previous:
-            judge.repeat(started)
-            continue
-        previous = band.tobytes()
-        problems = len(judge.problems)
-        judge.judge(started, band, [], windows)
-        if len(judge.problems) > problems and saved < 5:
-            saved += 1
-            Image.fromarray(frame_judge.unpacked(band)).save(
-                os.path.join(out_dir, "frame-%05.2f.png" % (started - recorder.began)))
-    judge.finish()
-    missing = judge.vanished_frames()
-    print("recorded %d frames (%.1f a second): %d problems, %d frames excused, %d blinks; box missing from %d "
-          "frames" % (frames, recorder.rate(), len(judge.problems), len(judge.excused), len(judge.blinks),
-                      len(missing)), flush=True)
-    if len(recorder.times) < 100:
-        fail("only %d frames recorded" % len(recorder.times))
-    frame_judge.check_rate(recorder, fail)
-    frame_judge.report_faults(judge, recorder.began, fail)
-    for t in missing:
-        fail("frame at %.2fs: the box vanished" % (t - recorder.began))
-
-
 def check_places(show):
     width, height = show.screen
     outside = {(f.sheet, f.number, x, y) for f, x, y in show.placements
@@ -353,9 +321,7 @@ def main():
             check_tag(show, shot)
             if args.picture:
                 save_picture(shot, screen, args.picture)
-        judging = time.time()
-        judge_recording(recorder, judge, args.out)
-        print("judged in %.1f s" % (time.time() - judging))
+        frame_judge.judge_recording(recorder, judge, args.out, fail)
         os.remove(recorder.path)
         check_places(show)
         if tag and card.poll() is None:

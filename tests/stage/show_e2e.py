@@ -405,48 +405,6 @@ def drag(window, place_log, target):
     run_quiet(["xdotool", "mouseup", "1"])
 
 
-def judge_recording(recorder, judge, place_log, out_dir):
-    """Every recorded frame judged, the dragged window's places left out."""
-    places = frame_judge.read_place_log(place_log)
-    frames = 0
-    bad_saved = 0
-    began = time.time()
-    previous = None
-    recent = {}  # the last two bands by time: a frame's faults may be known only after the next one
-    for started, ended, band, windows in recorder.frames():
-        if judge.has_enough():
-            print("judging stopped after %d faulty frames" % frame_judge.ENOUGH_FAULTY_FRAMES)
-            break
-        frames += 1
-        problems = len(judge.problems)
-        foreign = frame_judge.places_during(places, started, ended)
-        recent = {t: b for t, b in recent.items() if t == judge.last_judged}
-        recent[started] = band
-        if previous is not None and (foreign, band.tobytes()) == previous:
-            judge.repeat(started)
-        else:
-            previous = (foreign, band.tobytes())
-            judge.judge(started, band, foreign, windows)
-        for t in sorted({t for t, _ in judge.problems[problems:]}):
-            if bad_saved < 5 and t in recent:
-                bad_saved += 1
-                Image.fromarray(frame_judge.unpacked(recent[t])).save(
-                    os.path.join(out_dir, "frame-%05.2f.png" % (t - recorder.began)))
-    judge.finish()
-    missing = judge.vanished_frames()
-    hidden = sum(1 for _, kinds in judge.kinds if kinds is None)
-    print("recorded %d frames (%.1f a second), judged in %.0f s: %d problems, %d frames excused, %d blinks; "
-          "box missing from %d frames; %d frames with the dragged window over the band" % (
-              frames, recorder.rate(), time.time() - began, len(judge.problems), len(judge.excused),
-              len(judge.blinks), len(missing), hidden), flush=True)
-    if len(recorder.times) < 100:
-        fail("only %d frames recorded" % len(recorder.times))
-    frame_judge.check_rate(recorder, fail)
-    frame_judge.report_faults(judge, recorder.began, fail)
-    for t in missing:
-        fail("frame at %.2fs: the box vanished" % (t - recorder.began))
-
-
 def play_and_judge(args, desktops, screen, frames_judge, place_log):
     """The whole show: steady shots judged as it plays, every frame recorded and judged after it,
     then the left click on the tag."""
@@ -485,7 +443,7 @@ def play_and_judge(args, desktops, screen, frames_judge, place_log):
         time.sleep(0.12)
     recorder.stop()
     driver.join()
-    judge_recording(recorder, frames_judge, place_log, args.out)
+    frame_judge.judge_recording(recorder, frames_judge, args.out, fail, frame_judge.read_place_log(place_log))
     # Every recorded frame shows where the sprites were, also between steady shots.
     timeline += [(t - started, [(f.sheet, f.number, x, y, f.w, f.h) for f, x, y in found])
                  for t, found in frames_judge.seen]
