@@ -78,6 +78,20 @@ class LiveDesktop:
         return self.desktops[number]
 
 
+def keep_pictures(program_class):
+    """Asks the X server to keep the pictures of a program's windows while they are covered, as a
+    compositing desktop does for every window: on a bare X server, a window that a moving shaped
+    window (a layered stage window) uncovers otherwise shows old pixels until its program has
+    repainted, which is that program's doing, not the card's."""
+    found = subprocess.run(["xdotool", "search", "--class", "^%s$" % program_class.replace(".", r"\.")],
+                           capture_output=True, text=True).stdout.split()
+    display = x_desktop.Display()
+    for window in found:
+        display.keep_contents(int(window))
+    display.close()
+    return len(found)
+
+
 def start(baseline, rect):
     """Starts the animation at `rect` (x, y, width, height) of the screen; returns the process and
     the live desktop over `baseline`."""
@@ -99,9 +113,8 @@ def play(x, y, width, height):
         images.append(tkinter.PhotoImage(data=header + picture.tobytes(), format="ppm"))
     label = tkinter.Label(window, image=images[0], borderwidth=0, highlightthickness=0)
     label.pack()
-    # Without it, every move of a shaped window above (a layered stage window)
-    # would show the window's grey background where it uncovers it, until
-    # this program has repainted: the X server's doing, not the card's.
+    # See keep_pictures: without it, what a layered stage window uncovers
+    # would show this window's grey background until it has repainted.
     window.update()
     display = x_desktop.Display()
     for shown_window in (int(window.wm_frame(), 16), window.winfo_id(), label.winfo_id()):

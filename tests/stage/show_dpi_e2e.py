@@ -292,6 +292,7 @@ def main():
         if not wait_for(desktop_still, 20):
             fail("the backdrop does not stand still on the screen")
             return 1
+        live_desktop.keep_pictures("show_backdrop.exe")
         baseline = shots[-1].copy()
         Image.fromarray(baseline).save(os.path.join(args.out, "baseline.png"))
         show = Show(baseline, load_frames(args.scale), screen, args.scale)

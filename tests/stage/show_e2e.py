@@ -596,6 +596,7 @@ def desktop_run(args, frame_places=None):
     animation = None
     try:
         time.sleep(2.0)
+        live_desktop.keep_pictures("show_backdrop.exe")
         x, y, w, h = BACKDROP
         wallpaper = np.asarray(Image.open(wallpaper_path).convert("RGB"))
         # Wine may paint the root black while its windows come up: show the
