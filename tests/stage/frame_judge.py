@@ -400,12 +400,14 @@ class FrameJudge:
             if hidden[max(y0 - 1, 0):y1 + 1, max(x0 - 1, 0):x1 + 1].any():
                 continue  # partly under a foreign window: only the pixel checks hold there
             rect = (int(x0), int(y0) + self.top, int(x1), int(y1) + self.top)
-            key = (rect, self.desktop_number, band[y0:y1, x0:x1].tobytes())
+            # Only a patch over the animation depends on its picture.
+            number = self.desktop_number if self.live and meets(rect, self.live.rect()) else None
+            key = (rect, number, band[y0:y1, x0:x1].tobytes())
             if key not in self.explained:
                 if shot is None:
                     shot = self.baseline.copy()
                     shot[self.top:self.bottom] = unpacked(band)
-                self.explained[key] = self.explain(shot, rect, self.desktop_number)[0]
+                self.explained[key] = self.explain(shot, rect, number)[0]
             if not self.explained[key]:
                 faults.append("%s shows something no sprite frame explains (a trail?)" % (rect,))
                 wrong[y0:y1, x0:x1] |= diff[y0:y1, x0:x1]
