@@ -63,6 +63,7 @@ SWITCH_AT = 14.0  # seconds into the show: the figure dances over the backdrop
 # from the sprites, later across the box and back.
 DRAG_WINDOW = (760, 40, 160, 100)
 CAPTION_GRIP = (80, 8)  # a point on its caption, from its top-left corner
+FRAME_MARGIN = 16  # room for a window manager's frame around it
 DRAGS = [(8.0, (760, 200)), (17.0, (420, 600)), (18.5, (760, 200))]  # (start, top-left to reach)
 DRAG_STEPS = 8
 BAND_HEIGHT = 230  # rows at the bottom of the screen that the show uses
@@ -603,16 +604,20 @@ def desktop_run(args, frame_places=None):
         # wallpaper again until the screen holds it around them.
         bare = np.ones(wallpaper.shape[:2], bool)
         for bx, by, bw, bh in (SWITCH_TO, BACKDROP, DRAG_WINDOW):
-            bare[by:by + bh, bx:bx + bw] = False
+            bx, by = max(bx - FRAME_MARGIN, 0), max(by - FRAME_MARGIN, 0)
+            bare[by:by + bh + 2 * FRAME_MARGIN, bx:bx + bw + 2 * FRAME_MARGIN] = False
         for _ in range(5):
             if np.array_equal(grab()[bare], wallpaper[bare]):
                 break
             set_wallpaper(wallpaper_path)
             time.sleep(0.5)
         # The desktop as the card must leave it: the dragged window is left
-        # out, wherever it is, and shows the wallpaper where it was.
+        # out, wherever it is, and shows the wallpaper where it was, also
+        # where a window manager's frame around it was.
         baseline = grab().copy()
         dx, dy, dw, dh = DRAG_WINDOW
+        dx, dy = dx - FRAME_MARGIN, dy - FRAME_MARGIN
+        dw, dh = dw + 2 * FRAME_MARGIN, dh + 2 * FRAME_MARGIN
         baseline[dy:dy + dh, dx:dx + dw] = wallpaper[dy:dy + dh, dx:dx + dw]
         outside_backdrop = np.ones(baseline.shape[:2], bool)
         for bx, by, bw, bh in (SWITCH_TO, BACKDROP):
