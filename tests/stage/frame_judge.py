@@ -182,11 +182,18 @@ def judge_recording(recorder, judge, out_dir, fail, places=()):
 
 
 def save_faulty_frames(recorder, judge, out_dir, limit=5):
-    """The first faulty and the first blinking frames, as pictures of the band in `out_dir`."""
+    """The first faulty and the first blinking frames, each with the frame before it and the card's
+    window places around both grabs, as pictures of the band in `out_dir`."""
     wanted = sorted({t for t, _ in judge.problems})[:limit] + sorted({t for t, _ in judge.blinks})[:limit]
-    for started, _, band, _ in recorder.frames():
-        if started in wanted:
-            Image.fromarray(unpacked(band)).save(os.path.join(out_dir, "frame-%05.2f.png" % (started - recorder.began)))
+    before = None
+    for started, _, band, windows in recorder.frames():
+        if started in wanted and before is not None:
+            name = os.path.join(out_dir, "frame-%05.2f" % (started - recorder.began))
+            Image.fromarray(unpacked(band)).save(name + ".png")
+            with open(name + ".txt", "w") as f:
+                f.write("card's windows around the grab before: %s\nand around this one: %s\n" % (before[1], windows))
+            Image.fromarray(unpacked(before[0])).save(name + "-before.png")
+        before = (band, windows)
 
 
 def report_faults(judge, began, fail):
