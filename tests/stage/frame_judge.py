@@ -203,12 +203,10 @@ def report_faults(judge, began, fail):
         fail("frame at %.2fs: %s" % (t - began, text))
     if len(judge.problems) > 10:
         fail("... and %d more frame problems" % (len(judge.problems) - 10))
-    for t, move, faults in judge.excused:
-        print("excused frame at %.2fs: a stage window moved from %s to %s showed its previous picture (%s)"
-              % (t - began, move[0], move[1], "; ".join(faults)))
+    for t, text in judge.excused:
+        print("excused frame at %.2fs: %s" % (t - began, text))
     if len(judge.excused) > judge.excusable:
-        fail("%d frames showed a moved window's previous picture, more than %d" % (len(judge.excused),
-                                                                                   judge.excusable))
+        fail("%d frames excused for a stage window's move, more than %d" % (len(judge.excused), judge.excusable))
     for t, kind in judge.blinks:
         fail("frame at %.2fs: the %s blinked" % (t - began, kind))
 
@@ -260,7 +258,7 @@ class FrameJudge:
             self.text_mask[max(y0 - top, 0):max(y1 - top, 0), x0:x1] = True
         self.explained = {}
         self.problems = []  # (time, text)
-        self.excused = []  # (time, (old place, new place), faults) of frames caught mid-move
+        self.excused = []  # (time, what the X server showed) of frames caught amid a stage window's move
         self.blinks = []  # (time, kind)
         self.last_judged = None
         self.last_excused = None  # the faults of the frame judged last, when it was excused
@@ -307,15 +305,16 @@ class FrameJudge:
         kinds = self.judge_patches(t, band, diff, hidden, faults, wrong)
         self.last_excused = None
         move = self.moved_window(band, wrong, windows) if faults else None
-        self.judge_box(t, diff, hidden, move is None)
         if move is not None:
-            self.excused.append((t, move, faults))
+            self.excused.append((t, "a stage window moved from %s to %s showed its previous picture (%s)"
+                                 % (move[0], move[1], "; ".join(faults))))
             self.last_excused = faults
         else:
             self.problems += [(t, text) for text in faults]
-        # Under a foreign window, or in a moved window's previous picture, which sprites show is
-        # not known.
-        self.kinds.append((t, kinds if not hidden.any() and move is None else None))
+        away = self.judge_box(t, diff, hidden, move is None, windows)
+        # Under a foreign window, in a moved window's previous picture or while the box's window is
+        # away, which sprites show is not known.
+        self.kinds.append((t, kinds if not hidden.any() and move is None and not away else None))
         self.previous = (band, windows)
 
     def moved_window(self, band, wrong, windows):
@@ -423,17 +422,42 @@ class FrameJudge:
                 kinds |= {self.kind(frame) for frame, _, _ in self.explained[key]}
         return kinds
 
-    def judge_box(self, t, diff, hidden, known):
+    def judge_box(self, t, diff, hidden, known, windows):
         """Notes whether the box shows, unless a foreign window covers it or the frame shows a moved
-        window's previous picture (`known` False)."""
+        window's previous picture (`known` False); a frame without the box while the card's window
+        that held it is away is excused. True for such a frame."""
         x0, y0, x1, y1 = self.box_rect
-        y0, y1 = y0 - self.top, y1 - self.top
         self.last_box = None
-        if not known or hidden[y0:y1, x0:x1].mean() > 0.2:
-            return
-        missing = diff[y0:y1, x0:x1].sum() < (x1 - x0) * (y1 - y0) // 10
+        if not known or hidden[y0 - self.top:y1 - self.top, x0:x1].mean() > 0.2:
+            return False
+        missing = diff[y0 - self.top:y1 - self.top, x0:x1].sum() < (x1 - x0) * (y1 - y0) // 10
+        away = self.window_left_box(windows) if missing else None
+        if away is not None:
+            self.excused.append((t, "the box's window moved from %s to %s: no box on the screen" % away))
+            return True
         self.last_box = self.box_missing if missing else self.box_seen
         self.last_box.append(t)
+        return False
+
+    def window_left_box(self, windows):
+        """The move (old place, new place or None when hidden) of the card's window that covered
+        the box around the grab before and does not around this one, no other window of the card
+        covering it then; None when there is none."""
+        if self.previous is None or not self.excusable:
+            return None
+        x0, y0, x1, y1 = self.box_rect
+
+        def covers(place):
+            return place is not None and place[0] <= x0 and place[1] <= y0 and place[2] >= x1 and place[3] >= y1
+
+        for then in self.previous[1]:
+            for window, old in then.items():
+                if not covers(old):
+                    continue
+                for now in windows:
+                    if not any(covers(place) for place in now.values()):
+                        return old, now.get(window)
+        return None
 
     def vanished_frames(self):
         """Frames without the box between its first and last sighting."""

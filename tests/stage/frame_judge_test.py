@@ -140,6 +140,19 @@ class FrameJudgeTest(unittest.TestCase):
         failures = self.play(self.judge(), frames)
         self.assertTrue(any("figure blinked" in f for f in failures), failures)
 
+    def test_the_box_missing_while_its_window_is_away_is_excused(self):
+        baseline = desktop()
+        box = (12, 8, 12 + SPRITE, 8 + SPRITE)
+        rest = ({1: WINDOW}, {1: WINDOW})
+        moved_off = {1: (-20, -20, -8, -8)}
+        for away, fails in [((moved_off, moved_off), False), (({}, {}), False), (rest, True)]:
+            judge = frame_judge.FrameJudge(desktop(), 0, HEIGHT, [RED], explain, lambda f: f.kind, box)
+            judge.excusable = 3
+            frames = [(frame(baseline, box[:2]), rest), (frame(baseline), away), (frame(baseline, box[:2]), rest)]
+            failures = self.play(judge, frames) + ["vanished"] * len(judge.vanished_frames())
+            self.assertEqual(bool(failures), fails, (away, failures))
+            self.assertEqual(len(judge.excused), 0 if fails else 1)
+
     def test_a_recording_below_twenty_frames_a_second_fails(self):
         for interval, fails in [(1 / 19, True), (1 / 21, False)]:
             recorder = frame_judge.Recorder(os.devnull, 0, HEIGHT, WIDTH)
