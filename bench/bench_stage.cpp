@@ -1,11 +1,14 @@
-// The stage's cost per tick during the show: the host window's whole timer
-// handling (foreground check, scene step, grouping, background capture,
-// presentation and the paints it causes) and each step a recapture takes
-// after it, each timed as a handling of its own, while another window is activated
-// and moved now and then, away from the sprites and across them; the time a
-// window spends off its place per recapture; the windows painted on ticks
-// where nothing changed; and the sheet decodes that fell on a tick that also
-// changed a sprite's picture (a decode there would show as a stall).
+// The stage's cost per tick during the show: everything one tick causes (the
+// host window's timer handling with its foreground check, scene step,
+// grouping, background capture and presentation, and every paint and
+// recapture step it leads to), summed per tick, while another window is
+// activated and moved now and then, away from the sprites and across them;
+// for the stage the card chooses, for the snapshot stage, and for the floor:
+// the same windows' moves and new pictures, taken from the first run,
+// replayed on plain popups moved and painted with one blit each. Besides:
+// the time a window spends off its place per recapture; the windows painted
+// on ticks where nothing changed; and the sheet decodes that fell on a tick
+// that also changed a sprite's picture (a decode there would show as a stall).
 // Runs the real Application and greeting scene on the screen; the ticks are
 // driven here, and the screen finishes each one before the next is timed.
 #include <windows.h>
@@ -91,29 +94,26 @@ double MillisecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
     return 1000.0 * double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
 }
 
-// Dispatches what is waiting. A timer message of the program's or a
-// recapture's follow-up step is timed as a handling of its own; any other
-// message of the program's (a paint the window system asked for) adds its
-// time to the handling before it.
-void DispatchPending(HWND foreign, std::vector<double>* handlingMs) {
+// Dispatches what is waiting; the time spent on the program's own windows
+// adds to the tick that caused it (a paint the window system asked for, a
+// recapture's steps).
+void DispatchPending(HWND foreign, std::vector<double>* tickMs) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            continue;
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
         QueryPerformanceCounter(&end);
-        if (!msg.hwnd || msg.hwnd == foreign)
+        if (!msg.hwnd || msg.hwnd == foreign || tickMs->empty())
             continue;
-        double ms = MillisecondsBetween(start, end);
-        if (msg.message == WM_TIMER || msg.message == kStageStepMessage || handlingMs->empty())
-            handlingMs->push_back(ms);
-        else
-            handlingMs->back() += ms;
+        tickMs->back() += MillisecondsBetween(start, end);
     }
 }
 
-bool AnyWindowParked(const Stage* stage) {
+bool AnyWindowSettling(const Stage* stage) {
     for (int i = 0; i < stage->windowCount; ++i) {
         if (stage->windows[i]->Settling())
             return true;
@@ -123,12 +123,12 @@ bool AnyWindowParked(const Stage* stage) {
 
 // Lets the rest of the desktop run between two ticks, for at least the gap
 // and until every recapture has finished.
-void RunGap(const Stage* stage, HWND foreign, std::vector<double>* handlerMs) {
+void RunGap(const Stage* stage, HWND foreign, std::vector<double>* tickMs) {
     DWORD start = GetTickCount();
     for (;;) {
-        DispatchPending(foreign, handlerMs);
+        DispatchPending(foreign, tickMs);
         DWORD elapsed = GetTickCount() - start;
-        if ((elapsed >= kGapMs && !AnyWindowParked(stage)) || elapsed >= kGapLimitMs)
+        if ((elapsed >= kGapMs && !AnyWindowSettling(stage)) || elapsed >= kGapLimitMs)
             return;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
@@ -177,27 +177,49 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-}  // namespace
+// One stage window's place and picture after a tick.
+struct WindowFrame {
+    BOOL shown;
+    RECT rect;
+    std::vector<MemberPicture> picture;
+};
+using TickFrames = std::vector<WindowFrame>;
 
-int main() {
-    int exitCode = 0;
-    if (RestartedWithoutWindowManagement(&exitCode))
-        return exitCode;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    RegisterHostClass(instance);
+// What one run of the show measured.
+struct ShowRun {
+    std::vector<double> tickMs;
+    std::vector<TickFrames> frames;  // after each tick
+    int paints = 0;
+    int quietTicks = 0;
+    int paintsOnQuietTicks = 0;
+    int decodes = 0;
+    int decodesOnPictureTicks = 0;
+    int recaptures = 0;
+    double offScreenMs = 0;
+    std::vector<double> watchMs;
+};
+
+TickFrames FramesOf(const Stage* stage) {
+    TickFrames frames;
+    for (int i = 0; i < stage->windowCount; ++i) {
+        const StageWindow* window = stage->windows[i];
+        frames.push_back({IsWindowVisible(window->hwnd), window->rect, window->painted});
+    }
+    return frames;
+}
+
+// The show on the snapshot stage or on the one the card chooses.
+ShowRun PlayShow(HINSTANCE instance, BOOL snapshot) {
+    SetEnvironmentVariableA("CARDLING_STAGE", snapshot ? "snapshot" : nullptr);
     Application* app = new Application(instance, "");
+    SetEnvironmentVariableA("CARDLING_STAGE", nullptr);
     KillTimer(app->hostWindow, 1);
     app->StopMusic();
     Stage* stage = app->stage;
     HWND foreign = CreateForeignWindow(instance);
     int centreX = stage->screenWidth / 2;
 
-    std::vector<double> tickMs;
-    int decodes = 0;
-    int decodesOnPictureTicks = 0;
-    int quietTicks = 0;
-    int paintsOnQuietTicks = 0;
-    int paints = 0;
+    ShowRun run;
     for (int tick = 0; tick < kTicks; ++tick) {
         int paintsBefore = stage->counters.paints;
         bool foreignMoved = false;
@@ -209,7 +231,7 @@ int main() {
             if (&move == kForeignMoves)
                 SetForegroundWindow(foreign);
             foreignMoved = true;
-            DispatchPending(foreign, &tickMs);
+            DispatchPending(foreign, &run.tickMs);
             LetTheScreenFinish();
         }
         std::vector<SpritePicture> pictures;
@@ -223,10 +245,11 @@ int main() {
         QueryPerformanceCounter(&start);
         SendMessageA(app->hostWindow, WM_TIMER, 1, 0);
         QueryPerformanceCounter(&end);
-        tickMs.push_back(MillisecondsBetween(start, end));
-        DispatchPending(foreign, &tickMs);
+        run.tickMs.push_back(MillisecondsBetween(start, end));
+        DispatchPending(foreign, &run.tickMs);
         LetTheScreenFinish();
-        RunGap(stage, foreign, &tickMs);
+        RunGap(stage, foreign, &run.tickMs);
+        run.frames.push_back(FramesOf(stage));
 
         bool pictureChanged = false;
         int decoded = 0;
@@ -236,46 +259,153 @@ int main() {
             for (HBITMAP sheet : SheetsOf(sprite))
                 decoded += Holds(sheets[i], sheet) ? 0 : 1;
         }
-        decodes += decoded;
+        run.decodes += decoded;
         if (pictureChanged)
-            decodesOnPictureTicks += decoded;
+            run.decodesOnPictureTicks += decoded;
         int painted = stage->counters.paints - paintsBefore;
-        paints += painted;
+        run.paints += painted;
         if (!pictureChanged && !foreignMoved && tick > 0) {
-            ++quietTicks;
-            paintsOnQuietTicks += painted;
+            ++run.quietTicks;
+            run.paintsOnQuietTicks += painted;
         }
     }
+    run.recaptures = stage->counters.recaptures;
+    run.offScreenMs = stage->counters.offScreenMs;
 
     // The watch on other windows alone, on a still desktop: its share of
     // every tick (one look at the other windows and one read of the ring
     // around each stage window; windows that stay read nothing after it).
-    std::vector<double> watchMs;
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; stage->watch && round < 50; ++round) {
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
-        if (stage->watch) {
-            stage->watch->Look(stage);
-            stage->watch->Remember(stage);
-        }
+        stage->watch->Look(stage);
+        stage->watch->Remember(stage);
         QueryPerformanceCounter(&end);
-        watchMs.push_back(MillisecondsBetween(start, end));
+        run.watchMs.push_back(MillisecondsBetween(start, end));
     }
-
-    std::printf("stage_ticks: %d ticks\n", kTicks);
-    std::printf("stage_timer_handlings: %d handlings\n", static_cast<int>(tickMs.size()));
-    std::printf("stage_tick_median: %.3f ms\n", Percentile(tickMs, 0.5));
-    std::printf("stage_tick_p99: %.3f ms\n", Percentile(tickMs, 0.99));
-    std::printf("stage_tick_max: %.3f ms\n", Percentile(tickMs, 1.0));
-    std::printf("stage_windows_painted_per_tick: %.2f windows\n", double(paints) / kTicks);
-    std::printf("stage_windows_painted_on_quiet_ticks: %d windows in %d ticks\n", paintsOnQuietTicks, quietTicks);
-    int recaptures = stage->counters.recaptures;
-    std::printf("stage_recaptures: %d recaptures\n", recaptures);
-    std::printf("stage_watch_median: %.3f ms\n", Percentile(watchMs, 0.5));
-    std::printf("stage_recapture_offscreen: %.3f ms\n", recaptures ? stage->counters.offScreenMs / recaptures : 0.0);
-    std::printf("stage_sheet_decodes_during_show: %d decodes\n", decodes);
-    std::printf("stage_sheet_decodes_on_picture_ticks: %d decodes\n", decodesOnPictureTicks);
     DestroyWindow(foreign);
     DestroyWindow(app->hostWindow);
+    std::vector<double> afterShow;
+    DispatchPending(nullptr, &afterShow);
+    return run;
+}
+
+// The least any stage must do for the show: plain popups, one per stage
+// window, moved and painted with one blit each where the stage's window
+// moved or changed its picture.
+const char kFloorClass[] = "BenchFloor";
+
+LRESULT CALLBACK FloorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT)
+        return DefWindowProcA(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC hdc = BeginPaint(window, &paint);
+    HBITMAP picture = reinterpret_cast<HBITMAP>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    HDC source = CreateCompatibleDC(hdc);
+    HGDIOBJ initial = SelectObject(source, picture);
+    RECT client;
+    GetClientRect(window, &client);
+    BitBlt(hdc, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
+    SelectObject(source, initial);
+    DeleteDC(source);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+std::vector<double> ReplayOnPlainWindows(HINSTANCE instance, const std::vector<TickFrames>& frames) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = FloorWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kFloorClass;
+    RegisterClassA(&windowClass);
+    HDC screen = GetDC(nullptr);
+    // Big enough for any group; painted with a picture of the sprites' size.
+    HBITMAP picture = CreateCompatibleBitmap(screen, 640, 480);
+    ReleaseDC(nullptr, screen);
+    std::vector<HWND> windows;
+    TickFrames before;
+    std::vector<double> tickMs;
+    for (const TickFrames& tick : frames) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        for (size_t i = 0; i < tick.size(); ++i) {
+            while (windows.size() <= i) {
+                HWND made = CreateWindowExA(WS_EX_NOACTIVATE, kFloorClass, "", WS_POPUP, -2, -2, 1, 1, nullptr, nullptr,
+                                            instance, nullptr);
+                SetWindowLongPtrA(made, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(picture));
+                windows.push_back(made);
+                before.push_back({FALSE, {}, {}});
+            }
+            const WindowFrame& now = tick[i];
+            const WindowFrame& was = before[i];
+            HWND window = windows[i];
+            if (!now.shown) {
+                if (was.shown)
+                    ShowWindow(window, SW_HIDE);
+                continue;
+            }
+            bool moved = !was.shown || !EqualRect(&now.rect, &was.rect);
+            if (moved)
+                SetWindowPos(window, nullptr, now.rect.left, now.rect.top, now.rect.right - now.rect.left,
+                             now.rect.bottom - now.rect.top,
+                             SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOREDRAW);
+            if (moved || now.picture != was.picture) {
+                InvalidateRect(window, nullptr, FALSE);
+                UpdateWindow(window);
+            }
+        }
+        QueryPerformanceCounter(&end);
+        tickMs.push_back(MillisecondsBetween(start, end));
+        DispatchPending(nullptr, &tickMs);
+        LetTheScreenFinish();
+        before = tick;
+        DWORD gapStart = GetTickCount();
+        while (GetTickCount() - gapStart < kGapMs) {
+            DispatchPending(nullptr, &tickMs);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        }
+    }
+    for (HWND window : windows)
+        DestroyWindow(window);
+    DeleteObject(picture);
+    return tickMs;
+}
+
+void PrintTicks(const char* stageName, const std::vector<double>& tickMs) {
+    std::printf("%s_tick_median: %.3f ms\n", stageName, Percentile(tickMs, 0.5));
+    std::printf("%s_tick_p99: %.3f ms\n", stageName, Percentile(tickMs, 0.99));
+}
+
+}  // namespace
+
+int main() {
+    int exitCode = 0;
+    if (RestartedWithoutWindowManagement(&exitCode))
+        return exitCode;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    RegisterHostClass(instance);
+    ShowRun chosen = PlayShow(instance, FALSE);
+    ShowRun snapshot = PlayShow(instance, TRUE);
+    std::vector<double> floorMs = ReplayOnPlainWindows(instance, chosen.frames);
+
+    std::printf("stage_ticks: %d ticks\n", kTicks);
+    PrintTicks("stage", chosen.tickMs);
+    std::printf("stage_tick_max: %.3f ms\n", Percentile(chosen.tickMs, 1.0));
+    PrintTicks("stage_snapshot", snapshot.tickMs);
+    std::printf("stage_snapshot_tick_max: %.3f ms\n", Percentile(snapshot.tickMs, 1.0));
+    PrintTicks("stage_floor", floorMs);
+    std::printf("stage_windows_painted_per_tick: %.2f windows\n", double(chosen.paints) / kTicks);
+    std::printf("stage_windows_painted_on_quiet_ticks: %d windows in %d ticks\n", chosen.paintsOnQuietTicks,
+                chosen.quietTicks);
+    std::printf("stage_snapshot_windows_painted_on_quiet_ticks: %d windows in %d ticks\n", snapshot.paintsOnQuietTicks,
+                snapshot.quietTicks);
+    // What the snapshot stage alone does: watch the desktop and recapture it.
+    std::printf("stage_recaptures: %d recaptures\n", snapshot.recaptures);
+    if (!snapshot.watchMs.empty())
+        std::printf("stage_watch_median: %.3f ms\n", Percentile(snapshot.watchMs, 0.5));
+    std::printf("stage_recapture_offscreen: %.3f ms\n",
+                snapshot.recaptures ? snapshot.offScreenMs / snapshot.recaptures : 0.0);
+    std::printf("stage_sheet_decodes_during_show: %d decodes\n", chosen.decodes);
+    std::printf("stage_sheet_decodes_on_picture_ticks: %d decodes\n", chosen.decodesOnPictureTicks);
     return 0;
 }

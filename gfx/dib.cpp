@@ -219,3 +219,14 @@ HBITMAP LoadDibBitmap(HINSTANCE instance, LPCSTR name) {
     GlobalFree(dib);
     return bitmap;
 }
+
+HBITMAP CreateTopDownDibSection(HDC dc, int width, int height, int bitCount, void** bits) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+    info.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}

@@ -24,3 +24,7 @@ HBITMAP CreateBitmapFromDib(HGLOBAL dib, HPALETTE palette);
 
 // Device bitmap of DIB resource `name`, its colours matched through its own palette.
 HBITMAP LoadDibBitmap(HINSTANCE instance, LPCSTR name);
+
+// A top-down DIB section of `bitCount` bits a pixel (no colour table, so 16
+// or more) on `dc` (null: the screen); `bits` receives its pixels. Null on failure.
+HBITMAP CreateTopDownDibSection(HDC dc, int width, int height, int bitCount, void** bits);

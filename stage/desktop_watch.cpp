@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gfx/dib.h"
 #include "stage/stage.h"
 #include "stage/stage_window.h"
 
@@ -140,14 +141,8 @@ BOOL RingReader::Fit(HDC screen, int neededWidth, int neededHeight) {
     int newWidth = std::max(neededWidth, width);
     int newHeight = std::max(neededHeight, height);
     Free();
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = newWidth;
-    info.bmiHeader.biHeight = -newHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* pixels = nullptr;
-    bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    bitmap = CreateTopDownDibSection(screen, newWidth, newHeight, 32, &pixels);
     dc = bitmap ? CreateCompatibleDC(screen) : nullptr;
     if (!dc) {
         Free();

@@ -1,5 +1,6 @@
 #include "stage/layered_stage_window.h"
 
+#include "gfx/dib.h"
 #include "gfx/palette.h"
 #include "stage/stage.h"
 
@@ -86,15 +87,8 @@ HDC LayeredStageWindow::ComposePicture() {
         initialBitmap = GetCurrentObject(pictureDc, OBJ_BITMAP);
     }
     if (width != pictureWidth || height != pictureHeight) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HBITMAP made = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP made = CreateTopDownDibSection(nullptr, width, height, 24, &bits);
         if (!made)
             return nullptr;
         SelectObject(pictureDc, made);

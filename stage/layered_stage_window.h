@@ -3,8 +3,10 @@
 // wherever no sprite is, live, so nothing behind the window is captured,
 // nothing can go stale and the place a sprite left needs no wipe; the window
 // system takes clicks on the key colour to the window below. Place and
-// picture reach the screen in one call, so no frame shows one without the
-// other.
+// picture go to the window system in one call. A picture that changes in
+// place reaches the screen whole; a moved window can still show its old
+// picture at the new place for a moment under Wine on X without a
+// compositor, as every window that moves there does.
 #pragma once
 
 #include <windows.h>

@@ -2,6 +2,10 @@
 // of the places sprites leave, recapture, and where input goes.
 #include "tests/stage/stage_fixture.h"
 
+#include <string>
+
+#include "gfx/palette.h"
+
 namespace {
 
 // The part of the screen every test here plays in.
@@ -109,9 +113,38 @@ protected:
     Canvas baseline{ArenaWidth(), ArenaHeight()};
 };
 
+// The same on the stage the card chooses by itself (the layered one on this
+// display, the snapshot one at 8 bits a pixel) and on the snapshot stage.
+class BothStages : public StageWindows, public testing::WithParamInterface<BOOL> {
+protected:
+    void SetUp() override {
+        snapshotWanted = GetParam();
+        StageWindows::SetUp();
+    }
+};
+
+// The layered stage, which shows the desktop through the key colour.
+class LayeredStageWindows : public StageWindows {
+protected:
+    void SetUp() override {
+        snapshotWanted = FALSE;
+        StageWindows::SetUp();
+    }
+};
+
+int ScreenBits() {
+    HDC screen = GetDC(nullptr);
+    int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    return bits;
+}
+
 }  // namespace
 
-TEST_F(StageWindows, SpriteStandsOnTheDesktopAndLeavesNoTrail) {
+INSTANTIATE_TEST_SUITE_P(Stages, BothStages, testing::Values(FALSE, TRUE),
+                         [](const auto& info) { return std::string(info.param ? "Snapshot" : "Chosen"); });
+
+TEST_P(BothStages, SpriteStandsOnTheDesktopAndLeavesNoTrail) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* sprite = AddBlock(scene, {120, 200, 240, 350}, kRed);
     Recast();
@@ -133,7 +166,7 @@ TEST_F(StageWindows, SpriteStandsOnTheDesktopAndLeavesNoTrail) {
     EXPECT_EQ(Trails({}), 0) << "hidden";
 }
 
-TEST_F(StageWindows, TwoSpritesCrossingLeaveNoTrail) {
+TEST_P(BothStages, TwoSpritesCrossingLeaveNoTrail) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* left = AddBlock(scene, {110, 300, 210, 400}, kRed);
     BlockSprite* right = AddBlock(scene, {560, 300, 660, 400}, kGreen);
@@ -413,7 +446,7 @@ TEST_F(DesktopWatching, TheStagesOwnWindowMovingNextToAnotherIsIgnored) {
     EXPECT_TRUE(ShowsMark(farAway));
 }
 
-TEST_F(StageWindows, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScene) {
+TEST_P(BothStages, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScene) {
     BlockScene* first = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockScene* second = UseBlockScene(1);
     AddBlock(first, {200, 200, 300, 300}, kRed);
@@ -455,7 +488,7 @@ TEST_F(StageWindows, CloseIsARightClickAtTheTopLeftAndKeepsTheWindow) {
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
-TEST_F(StageWindows, InputGoesToTheSpriteUnderThePointerOrToTheCaptureSprite) {
+TEST_P(BothStages, InputGoesToTheSpriteUnderThePointerOrToTheCaptureSprite) {
     BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
     BlockSprite* under = AddBlock(scene, {200, 200, 300, 300}, kRed);
     BlockSprite* over = AddBlock(scene, {250, 250, 350, 350}, kGreen);
@@ -632,4 +665,46 @@ TEST_F(StagePerformers, StageWindowsOutlivingTheirStageTakeTheDefaultPath) {
     UpdateWindow(hwnd);
     EXPECT_TRUE(IsWindow(hwnd));
     EXPECT_EQ(GetWindowLongPtrA(hwnd, 0), 0);
+}
+
+TEST(StageChoice, LayeredAboveEightBitsAPixelSnapshotAtEightOrWhenAsked) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    RegisterHostClass(instance);
+    for (BOOL asked : {FALSE, TRUE}) {
+        SetEnvironmentVariableA("CARDLING_STAGE", asked ? "snapshot" : nullptr);
+        Application* app = new Application(instance, "");
+        SetEnvironmentVariableA("CARDLING_STAGE", nullptr);
+        StageKind expected = asked || ScreenBits() <= 8 ? StageKind::kSnapshot : StageKind::kLayered;
+        EXPECT_EQ(app->stage->kind, expected) << (asked ? "asked for the snapshot stage" : "by itself");
+        EXPECT_EQ(app->stage->watch != nullptr, expected == StageKind::kSnapshot);
+        DestroyWindow(app->hostWindow);
+        PumpMessages();
+    }
+}
+
+TEST_F(LayeredStageWindows, TheDesktopShowsThroughTheKeyColourAndNoKeyPixelReachesTheScreen) {
+    if (ScreenBits() <= 8)
+        GTEST_SKIP() << "an 8-bit display gets the snapshot stage";
+    ASSERT_EQ(stage->kind, StageKind::kLayered);
+    BlockScene* scene = static_cast<BlockScene*>(stage->performers[0]->scene);
+    BlockSprite* sprite = AddBlock(scene, {120, 200, 240, 350}, kRed);
+    Recast();
+    const POINT moves[] = {{0, 0}, {8, 0}, {40, -30}, {250, 80}, {-300, -150}};
+    for (const POINT& move : moves) {
+        OffsetRect(&sprite->screenRect, move.x, move.y);
+        TickAndSettle();
+        ASSERT_TRUE(IsWindowVisible(stage->windows[0]->hwnd));
+        EXPECT_TRUE(GetWindowLongA(stage->windows[0]->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+        Canvas shot(ArenaWidth(), ArenaHeight());
+        GrabScreen(&shot, kArena.left, kArena.top);
+        int keyPixels = 0;
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x)
+                keyPixels += shot.At(x, y) == kKeyColour;
+        }
+        EXPECT_EQ(keyPixels, 0) << "after a move by " << move.x << ", " << move.y;
+        // The margin around the ink is key colour in the window's picture:
+        // the screen shows the desktop (the striped window and the root) there.
+        EXPECT_EQ(Trails({sprite}), 0) << "after a move by " << move.x << ", " << move.y;
+    }
 }
