@@ -55,11 +55,11 @@ int main() {
     }
     std::vector<HBITMAP> card = {FigLoadFirstFrame(nullptr, MAKEINTRESOURCEA(kCardPictureId))};
     for (int factor : {2, 3}) {
-        printf("scale sprite sheets x%d: %.0f us\n", factor, TimeScaling(sheets, factor));
-        printf("scale card picture x%d: %.0f us\n", factor, TimeScaling(card, factor));
+        printf("scale_sprite_sheets_x%d: %.0f us\n", factor, TimeScaling(sheets, factor));
+        printf("scale_card_picture_x%d: %.0f us\n", factor, TimeScaling(card, factor));
     }
     for (int factor : {1, 2}) {
-        printf("card band paint x%d: %.0f us\n", factor, TimeBandPaint(factor));
+        printf("card_band_paint_x%d: %.0f us\n", factor, TimeBandPaint(factor));
     }
     for (HBITMAP picture : sheets) {
         DeleteObject(picture);

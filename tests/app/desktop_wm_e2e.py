@@ -172,8 +172,7 @@ class DesktopWithWindowManager(unittest.TestCase):
             self.assertEqual(self.seen(record, ""), [], "a stage window was %s" % what)
 
     def test_nothing_of_the_show_stays_over_the_card(self):
-        if not self.card:
-            self.skipTest("no card window")
+        self.assertIsNotNone(self.card, "no card window")
         self.assertEqual(self.over_card, ([], True), "(stage windows mapped, card picture whole) after the tag click")
 
     def test_nothing_of_the_show_stays_over_the_card_after_a_right_click(self):
@@ -192,8 +191,7 @@ class DesktopWithWindowManager(unittest.TestCase):
             process.wait()
 
     def test_the_card_has_a_taskbar_button_its_icon_and_the_focus(self):
-        if not self.card:
-            self.skipTest("no card window")
+        self.assertIsNotNone(self.card, "no card window")
         self.assertNotIn(self.display.atom("_NET_WM_STATE_SKIP_TASKBAR"), self.card_state)
         self.assertEqual(self.active_with_card, [self.card])
         icons = icon_images(self.card_icon)

@@ -48,6 +48,21 @@ class XWindowAttributes(ctypes.Structure):
 x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
 
 
+class XSetWindowAttributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
+                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
+
+
+CW_BACKING_STORE = 1 << 6
+ALWAYS = 2
+x11.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.POINTER(XSetWindowAttributes)]
+
+
 class XPropertyEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
@@ -113,22 +128,40 @@ class Display:
         hint = (self.property(window, "WM_CLASS") or b"").split(b"\0")
         return name.decode("latin-1"), hint[1].decode("latin-1") if len(hint) > 1 else ""
 
-    def top_level_windows(self):
-        """(window, name, class, x, y, width, height, viewable) of the root's children, bottom to top."""
+    def children(self):
+        """The root's children, bottom to top."""
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
         if not x11.XQueryTree(self.handle, self.root, ctypes.byref(root), ctypes.byref(parent),
                               ctypes.byref(children), ctypes.byref(count)):
             return []
-        found = []
-        for i in range(count.value):
-            attributes = XWindowAttributes()
-            if not x11.XGetWindowAttributes(self.handle, children[i], ctypes.byref(attributes)):
-                continue
-            found.append((children[i], *self.describe(children[i]), attributes.x, attributes.y, attributes.width,
-                          attributes.height, attributes.map_state == 2))
+        found = [children[i] for i in range(count.value)]
         if children:
             x11.XFree(children)
+        return found
+
+    def geometry(self, window):
+        """(x, y, width, height, viewable) of a child of the root, or None when it is gone."""
+        attributes = XWindowAttributes()
+        if not x11.XGetWindowAttributes(self.handle, window, ctypes.byref(attributes)):
+            return None
+        return attributes.x, attributes.y, attributes.width, attributes.height, attributes.map_state == 2
+
+    def keep_contents(self, window):
+        """Asks the server to keep the window's picture while it is covered (backing store): what
+        uncovers it then shows its current picture at once, not its background until the program
+        has repainted."""
+        attributes = XSetWindowAttributes(backing_store=ALWAYS)
+        x11.XChangeWindowAttributes(self.handle, window, CW_BACKING_STORE, ctypes.byref(attributes))
+        x11.XSync(self.handle, 0)
+
+    def top_level_windows(self):
+        """(window, name, class, x, y, width, height, viewable) of the root's children, bottom to top."""
+        found = []
+        for window in self.children():
+            geometry = self.geometry(window)
+            if geometry:
+                found.append((window, *self.describe(window), *geometry))
         return found
 
 

@@ -307,8 +307,7 @@ TEST_F(ExeImageTest, ShortGreetingShrinksTheData) {
 // The card shows its greeting on the desktop rather than printing it: its
 // copies must at least load and start as the original does.
 TEST_F(ExeImageTest, CardCopiesStart) {
-    if (!KeepsRunning(PEIMAGE_CARD))
-        GTEST_SKIP() << "the card itself does not start here";
+    ASSERT_TRUE(KeepsRunning(PEIMAGE_CARD)) << "the card itself does not start";
     for (const char* kind : {"long", "short", "forty"}) {
         SCOPED_TRACE(kind);
         EXPECT_TRUE(KeepsRunning(CopyPath(std::string(kind) + "-card.exe")));

@@ -2,12 +2,16 @@
 """The desktop show on a scaled display, end to end.
 
 Runs the real card on the rig's screen (its DPI and size set by the rig) over
-another program's window that covers the screen, and records the show's band
-of the screen at the X server's pace until the tag is up. Every recorded frame is judged: whatever
+another program's window that covers the screen and, unless the card is told
+to use its snapshot stage (CARDLING_STAGE=snapshot), an X program animating
+under the walk and the box (live_desktop.py), and records the show's band of
+the screen at the X server's pace until the tag is up. Every recorded frame is
+judged against the desktop with the animation's picture it shows: whatever
 differs from the desktop must be the card's own frames enlarged `--scale`
 times by pixel repetition (so every scale x scale block is one colour),
 drawn whole at places inside the screen; no key colour, no trail, no
-blended or displaced pixel; the box never vanishes. The figure's leftmost
+blended, displaced or stale pixel; no sprite blinks; the box never
+vanishes; no frame is excused. The figure's leftmost
 place must be where her walk, shortened by whole strides when the screen is
 too narrow for it, ends. On the tag the message is written inside its box
 and nowhere else. A left click on the tag then ends the show.
@@ -29,11 +33,10 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "resgen"))
 import fig  # noqa: E402
 import frame_judge  # noqa: E402
-from show_driver import fail, failures, grab, run_quiet, screen_size, wait_for  # noqa: E402
+import live_desktop  # noqa: E402
+from show_driver import (BOX_SHEETS, FIGURE_SHEETS, TAG_SHEET, fail, failures, grab, run_quiet,  # noqa: E402
+                         screen_size, sprite_kind, wait_for)
 
-BOX_SHEETS = (205, 202, 203)  # drawn where the box stands
-FIGURE_SHEETS = (207, 206, 201)  # drawn wherever she walks
-TAG_SHEET = 204
 FRAME = (120, 150)
 TAG = (260, 170)
 MESSAGE_BOX = (10, 10, 184, 161)  # on the tag frame
@@ -70,10 +73,13 @@ def load_frames(scale):
 
 
 class Show:
-    """Where the scene puts its sprites on this screen at this scale, and what explains a patch."""
+    """Where the scene puts its sprites on this screen at this scale, and what explains a patch
+    over the still desktop or, once `live` is set, over the picture of the live desktop that a
+    frame shows."""
 
     def __init__(self, baseline, frames, screen, scale):
-        self.baseline, self.frames, self.screen, self.k = baseline, frames, screen, scale
+        self.still, self.baseline, self.frames, self.screen, self.k = baseline, baseline, frames, screen, scale
+        self.live = None
         width, height = screen
         k = scale
         x0 = (width - FRAME[0] * k) // 2
@@ -91,6 +97,21 @@ class Show:
         self.message = (tx + MESSAGE_BOX[0] * k, ty + MESSAGE_BOX[1] * k, tx + MESSAGE_BOX[2] * k,
                         ty + MESSAGE_BOX[3] * k)
         self.placements = []  # every (frame, x, y) that explained a patch
+
+    def animation_rect(self):
+        """Where the live desktop's animation plays: under the walk and half the box, above the floor."""
+        k = self.k
+        bx, by = self.box_place
+        return self.leftmost, by + 50 * k, bx + 60 * k - self.leftmost, 70 * k
+
+    def use_desktop(self, number):
+        self.baseline = self.still if number is None else self.live.desktop(number)
+
+    def shown_desktop(self, shot):
+        """The desktop that a whole-screen shot shows."""
+        if self.live is not None:
+            self.use_desktop(self.live.shown(frame_judge.packed(shot), 0))
+        return self.baseline
 
     def fixed_place(self, frame):
         return self.tag_place if frame.sheet == TAG_SHEET else self.box_place
@@ -124,8 +145,10 @@ class Show:
                 return None
         return (canvas != alone).any(axis=2) & ~self.text_mask(room, placements)
 
-    def explain(self, shot, rect):
-        """Frames that draw exactly what `rect` of `shot` shows (the rest of the screen left out)."""
+    def explain(self, shot, rect, number):
+        """Frames that draw exactly what `rect` of `shot` shows over the desktop numbered `number`
+        (the rest of the screen left out)."""
+        self.use_desktop(number)
         room = self.room(rect)
         alone = self.baseline[room[1]:room[3], room[0]:room[2]].copy()
         x0, y0, x1, y1 = rect
@@ -179,9 +202,10 @@ def tag_frame_shown(show, shot):
     """The tag frame with the message that `shot` shows at the tag's place, or None."""
     tx, ty = show.tag_place
     area = shot[ty:ty + TAG[1] * show.k, tx:tx + TAG[0] * show.k]
+    desktop = show.shown_desktop(shot)
     for frame in show.frames:
         if frame.sheet == TAG_SHEET and frame.number in TAG_FRAMES:
-            canvas = show.baseline[ty:ty + frame.h, tx:tx + frame.w].copy()
+            canvas = desktop[ty:ty + frame.h, tx:tx + frame.w].copy()
             canvas[frame.opaque] = frame.rgb[frame.opaque]
             differ = (canvas != area).any(axis=2)
             mx0, my0, mx1, my1 = show.message
@@ -212,34 +236,6 @@ def check_tag(show, shot):
     uneven &= ~text.reshape(frame.h // k, k, frame.w // k, k).any(axis=(1, 3))
     if uneven.any():
         fail("%d blocks of %d x %d pixels of the tag are not one colour" % (uneven.sum(), k, k))
-
-
-def judge_recording(recorder, judge, out_dir):
-    previous = None
-    frames = 0
-    saved = 0
-    for started, _, band in recorder.frames():
-        frames += 1
-        if previous is not None and band.tobytes() == previous:
-            judge.repeat(started)
-            continue
-        previous = band.tobytes()
-        problems = len(judge.problems)
-        judge.judge(started, band, [])
-        if len(judge.problems) > problems and saved < 5:
-            saved += 1
-            Image.fromarray(frame_judge.unpacked(band)).save(
-                os.path.join(out_dir, "frame-%05.2f.png" % (started - recorder.began)))
-    judge.finish()
-    missing, unexplained, _ = judge.vanished_frames([])
-    print("recorded %d frames (%.1f a second): %d problems; box missing from %d frames" % (
-        frames, frames / max(recorder.times[-1][1] - recorder.began, 1e-3) if frames else 0,
-        len(judge.problems), len(missing)), flush=True)
-    if frames < 100:
-        fail("only %d frames recorded" % frames)
-    if judge.mid_move:
-        print("caught mid-move at %s" % ", ".join("%.2fs" % (t - recorder.began) for t in judge.mid_move))
-    frame_judge.report_faults(judge.problems, unexplained, recorder.began, fail)
 
 
 def check_places(show):
@@ -278,6 +274,7 @@ def main():
     screen = screen_size()
     card = None
     backdrop = None
+    animation = None
     try:
         # The desktop is another program's borderless window over the whole
         # screen: the root window itself is cleared by Wine's desktop process
@@ -295,6 +292,7 @@ def main():
         if not wait_for(desktop_still, 20):
             fail("the backdrop does not stand still on the screen")
             return 1
+        live_desktop.keep_pictures("show_backdrop.exe")
         baseline = shots[-1].copy()
         Image.fromarray(baseline).save(os.path.join(args.out, "baseline.png"))
         show = Show(baseline, load_frames(args.scale), screen, args.scale)
@@ -302,9 +300,12 @@ def main():
         bx, by = show.box_place
         tx, ty = show.tag_place
         box_rect = (bx, by, bx + FRAME[0] * args.scale, by + FRAME[1] * args.scale)
-        box_window = (0, ty, screen[0], screen[1])
-        judge = frame_judge.FrameJudge(baseline, show.band[0], show.band[1], palette, show.explain, box_rect,
-                                       box_window, [show.message])
+        if os.environ.get("CARDLING_STAGE") != "snapshot":
+            animation, show.live = live_desktop.start(baseline, show.animation_rect())
+            if not show.live.whole_on_screen():
+                fail("the animation did not come up whole at %s" % (show.animation_rect(),))
+        judge = frame_judge.FrameJudge(baseline, show.band[0], show.band[1], palette, show.explain, sprite_kind,
+                                       box_rect, [show.message], live=show.live)
         recorder = frame_judge.Recorder(os.path.join(args.out, "frames.raw"), show.band[0], show.band[1], screen[0])
         recorder.start()
         log = open(os.path.join(args.out, "show.log"), "w")
@@ -321,9 +322,7 @@ def main():
             check_tag(show, shot)
             if args.picture:
                 save_picture(shot, screen, args.picture)
-        judging = time.time()
-        judge_recording(recorder, judge, args.out)
-        print("judged in %.1f s" % (time.time() - judging))
+        frame_judge.judge_recording(recorder, judge, args.out, fail)
         os.remove(recorder.path)
         check_places(show)
         if tag and card.poll() is None:
@@ -338,9 +337,10 @@ def main():
             except subprocess.TimeoutExpired:
                 card.kill()
                 card.wait()
-        if backdrop:
-            backdrop.kill()
-            backdrop.wait()
+        for process in (animation, backdrop):
+            if process:
+                process.kill()
+                process.wait()
     if failures:
         print("%d failure(s)" % len(failures))
         return 1

@@ -1,6 +1,7 @@
 """What the show's end-to-end scripts share to drive the card on the rig's
-screen: failures collected as they are found, quiet commands, one atomic grab
-of the screen, the screen's size, and waiting for a condition."""
+screen: the sheets' parts, failures collected as they are found, quiet
+commands, one atomic grab of the screen, the screen's size, the wallpaper, and
+waiting for a condition."""
 import os
 import re
 import subprocess
@@ -9,7 +10,18 @@ import time
 import numpy as np
 from PIL import ImageGrab
 
+TAG_SHEET = 204
+BOX_SHEETS = (205, 202, 203)  # drawn where the box stands
+FIGURE_SHEETS = (207, 206, 201)  # drawn wherever she walks
+
 failures = []
+
+
+def sprite_kind(frame):
+    """What a sprite frame shows: the tag, the box (with her in it) or the figure."""
+    if frame.sheet == TAG_SHEET:
+        return "tag"
+    return "box" if frame.sheet in BOX_SHEETS else "figure"
 
 
 def fail(text):
@@ -23,6 +35,12 @@ def run_quiet(args):
 
 def grab():
     return np.asarray(ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB"))
+
+
+def set_wallpaper(path):
+    """Shows the picture on the root window and names it as the root's pixmap, from which a
+    compositing window manager paints the desktop."""
+    run_quiet(["hsetroot", "-full", path])
 
 
 def screen_size():

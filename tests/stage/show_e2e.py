@@ -15,6 +15,14 @@ far from the sprites and across them, and every recorded frame is judged
 second run ends at once on a right click on the box. A third run plays the
 whole show on an 8-bit display (with --depth8, under its own rig).
 
+The card's default stage, of colour-keyed layered windows, plays over a live
+desktop: an X program animates under the walk and the box (live_desktop.py),
+every recorded frame must show its current picture wherever no sprite covers
+it, and no frame may be faulty. The snapshot stage (CARDLING_STAGE=snapshot
+in the environment, which Wine hands to the card) plays over a still
+desktop, and the judge excuses at most three frames caught mid-move by the
+X server.
+
 Usage (inside scripts/wine-rig; show_wm_e2e.py plays it under --wm):
   show_e2e.py --card cardling.exe --backdrop show_backdrop.exe --out DIR [--skip-depth8]
 DIR receives the wallpaper, the baseline, screenshots judged bad, the card's
@@ -36,11 +44,12 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "resgen"))
 import fig  # noqa: E402
 import frame_judge  # noqa: E402
-from show_driver import fail, failures, grab, run_quiet, screen_size, wait_for  # noqa: E402
+import live_desktop  # noqa: E402
+from show_driver import (TAG_SHEET, fail, failures, grab, run_quiet, screen_size, set_wallpaper,  # noqa: E402
+                         sprite_kind, wait_for)
 
 KEY = np.array([255, 0, 255], np.uint8)
 SHEETS = range(201, 208)
-TAG_SHEET = 204
 TAG_SIZE = (260, 170)
 FRAME_SIZE = (120, 150)
 # Where the tag's message is written, in the tag frame.
@@ -54,9 +63,14 @@ SWITCH_AT = 14.0  # seconds into the show: the figure dances over the backdrop
 # from the sprites, later across the box and back.
 DRAG_WINDOW = (760, 40, 160, 100)
 CAPTION_GRIP = (80, 8)  # a point on its caption, from its top-left corner
+FRAME_MARGIN = 16  # room for a window manager's frame around it
 DRAGS = [(8.0, (760, 200)), (17.0, (420, 600)), (18.5, (760, 200))]  # (start, top-left to reach)
 DRAG_STEPS = 8
 BAND_HEIGHT = 230  # rows at the bottom of the screen that the show uses
+# The X program animating under the walk and the box, below the other window.
+ANIMATION = (180, 665, 540, 90)
+# How many frames caught mid-move by the X server the snapshot stage may show.
+SNAPSHOT_EXCUSABLE = 3
 
 # Size, then the place on the screen (a window manager's frame may hold the window).
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) (".*?"|\(has no name\)): \("cardling\.exe" "cardling\.exe"\)\s+'
@@ -244,27 +258,52 @@ class Judge:
         return None, 0
 
 
-def make_frame_judge(judge, frames, screen):
+class Desktops:
+    """The scene's `Judge` over each picture of the desktop: the still one, or each picture of the
+    live desktop's animation (`live`)."""
+
+    def __init__(self, baseline, frames, screen, live=None):
+        self.baseline, self.frames, self.screen, self.live = baseline, frames, screen, live
+        self.judges = {}
+
+    def judge(self, number=None):
+        if number not in self.judges:
+            desktop = self.baseline if number is None else self.live.desktop(number)
+            self.judges[number] = Judge(desktop, self.frames, self.screen[1], self.screen[0])
+        return self.judges[number]
+
+    def of(self, shot):
+        """The judge over the desktop that a whole-screen shot shows."""
+        return self.judge(None if self.live is None else self.live.shown(frame_judge.packed(shot), 0))
+
+    def shows_desktop(self, rect):
+        """True when `rect` of the screen shows the desktop again (see `Judge.shows_desktop`)."""
+        shot = grab()
+        return self.of(shot).shows_desktop(shot, rect, self.screen)
+
+
+def make_frame_judge(desktops, frames, screen, excusable):
     """The judge of every recorded frame, for this scene on this screen."""
+    judge = desktops.judge()
     palette = np.unique(np.concatenate([f.rgb[f.opaque] for f in frames]), axis=0)
     width, height = screen
     tx, ty = judge.tag_place
     message = (tx + MESSAGE_BOX[0], ty + MESSAGE_BOX[1], tx + MESSAGE_BOX[2], ty + MESSAGE_BOX[3])
     bx, by = judge.box_place
-    # The box's window at its largest: the tag, or the box with the figure beside it.
-    box_window = (tx - FRAME_SIZE[0], ty, tx + TAG_SIZE[0] + FRAME_SIZE[0], height)
 
-    def explain(shot, rect):
+    def explain(shot, rect, number):
         # Room around the patch for whole frames; other patches put back to the desktop.
+        under = desktops.judge(number)
         x0, y0, x1, y1 = rect
-        alone = judge.baseline.copy()
+        alone = under.baseline.copy()
         alone[y0:y1, x0:x1] = shot[y0:y1, x0:x1]
         room = (max(x0 - TAG_SIZE[0], 0), max(y0 - TAG_SIZE[1], 0), min(x1 + TAG_SIZE[0], width),
                 min(y1 + TAG_SIZE[1], height))
-        return judge.explain(alone, room)
+        return under.explain(alone, room)
 
-    return frame_judge.FrameJudge(judge.baseline, height - BAND_HEIGHT, height, palette, explain,
-                                  (bx, by, bx + FRAME_SIZE[0], by + FRAME_SIZE[1]), box_window, [message])
+    return frame_judge.FrameJudge(judge.baseline, height - BAND_HEIGHT, height, palette, explain, sprite_kind,
+                                  (bx, by, bx + FRAME_SIZE[0], by + FRAME_SIZE[1]), [message], excusable,
+                                  desktops.live)
 
 
 def steady_shot(screen):
@@ -334,9 +373,8 @@ def stop(process):
     process.wait()
 
 
-def drive(started, changes, place_log):
-    """Clicks the far window at SWITCH_AT and drags the captioned one along DRAGS, noting each
-    foreground change as (time, old rect, new rect)."""
+def drive(started, place_log):
+    """Clicks the far window at SWITCH_AT and drags the captioned one along DRAGS."""
     def at(seconds):
         time.sleep(max(0.0, started + seconds - time.time()))
 
@@ -346,23 +384,19 @@ def drive(started, changes, place_log):
         if action == "switch":
             sx, sy, sw, sh = SWITCH_TO
             run_quiet(["xdotool", "mousemove", str(sx + sw // 2), str(sy + sh // 2), "click", "1"])
-            changes.append((time.time(), (sx, sy, sx + sw, sy + sh), (sx, sy, sx + sw, sy + sh)))
             continue
-        drag(DRAG_WINDOW, place_log, action, changes)
+        drag(DRAG_WINDOW, place_log, action)
 
 
-def drag(window, place_log, target, changes):
+def drag(window, place_log, target):
     """Drags a window by its caption to the top-left `target`, from its latest place in the log
-    (or `window`, its first x, y, width and height), noting the press as a foreground change, and
-    the release as the window's move from where it was to the target: under a window manager,
-    Wine learns the window's new place only then."""
+    (or `window`, its first x, y, width and height)."""
     x, y, w, h = window
     places = frame_judge.read_place_log(place_log)
     if places:
         x, y = places[-1][1][:2]
     gx, gy = x + CAPTION_GRIP[0], y + CAPTION_GRIP[1]
     run_quiet(["xdotool", "mousemove", str(gx), str(gy), "mousedown", "1"])
-    changes.append((time.time(), (x, y, x + w, y + h), (x, y, x + w, y + h)))
     tx, ty = target
     for step in range(1, DRAG_STEPS + 1):
         time.sleep(0.1)
@@ -370,52 +404,9 @@ def drag(window, place_log, target, changes):
                    str(gy + (ty - y) * step // DRAG_STEPS)])
     time.sleep(0.1)
     run_quiet(["xdotool", "mouseup", "1"])
-    changes.append((time.time(), (x, y, x + w, y + h), (tx, ty, tx + w, ty + h)))
 
 
-def judge_recording(recorder, judge, place_log, changes, out_dir):
-    """Every recorded frame judged; the moves of the dragged window count as foreground changes."""
-    places = frame_judge.read_place_log(place_log)
-    changes = changes + [(t, old, new) for (_, old), (t, new) in zip(places, places[1:])]
-    frames = 0
-    bad_saved = 0
-    began = time.time()
-    previous = None
-    recent = {}  # the last two bands by time: a frame's faults may be known only after the next one
-    for started, ended, band in recorder.frames():
-        frames += 1
-        problems = len(judge.problems)
-        foreign = frame_judge.places_during(places, started, ended)
-        recent = {t: b for t, b in recent.items() if t == judge.last_judged}
-        recent[started] = band
-        if previous is not None and (foreign, band.tobytes()) == previous:
-            judge.repeat(started)
-        else:
-            previous = (foreign, band.tobytes())
-            judge.judge(started, band, foreign)
-        for t in sorted({t for t, _ in judge.problems[problems:]}):
-            if bad_saved < 5 and t in recent:
-                bad_saved += 1
-                Image.fromarray(frame_judge.unpacked(recent[t])).save(
-                    os.path.join(out_dir, "frame-%05.2f.png" % (t - recorder.began)))
-    judge.finish()
-    missing, unexplained, touching = judge.vanished_frames(changes)
-    print("recorded %d frames (%.1f a second), judged in %.0f s: %d problems; %d caught mid-move by the X server; "
-          "box missing from %d frames (%d away from any change that touched it; %d changes touched it)" % (
-              frames, frames / max(recorder.times[-1][1] - recorder.began, 1e-3) if frames else 0,
-              time.time() - began, len(judge.problems), len(judge.mid_move), len(missing), len(unexplained),
-              touching), flush=True)
-    if judge.mid_move:
-        print("caught mid-move at %s" % ", ".join("%.2fs" % (t - recorder.began) for t in judge.mid_move))
-    if frames < 100:
-        fail("only %d frames recorded" % frames)
-    frame_judge.report_faults(judge.problems, unexplained, recorder.began, fail)
-    if len(missing) - len(unexplained) > touching:
-        fail("the box vanished from %d frames around %d changes that touched it"
-             % (len(missing) - len(unexplained), touching))
-
-
-def play_and_judge(args, judge, screen, frames_judge, place_log):
+def play_and_judge(args, desktops, screen, frames_judge, place_log):
     """The whole show: steady shots judged as it plays, every frame recorded and judged after it,
     then the left click on the tag."""
     recorder = frame_judge.Recorder(os.path.join(args.out, "frames.raw"), screen[1] - BAND_HEIGHT, screen[1],
@@ -424,8 +415,7 @@ def play_and_judge(args, judge, screen, frames_judge, place_log):
     recorder.start()
     card = start(args.card, args.out, "show")
     started = time.time()
-    changes = []
-    driver = threading.Thread(target=drive, args=(started, changes, place_log), daemon=True)
+    driver = threading.Thread(target=drive, args=(started, place_log), daemon=True)
     driver.start()
     timeline = []  # (seconds, placements)
     shots = []
@@ -442,7 +432,7 @@ def play_and_judge(args, judge, screen, frames_judge, place_log):
             continue
         t = time.time() - started
         dragged = frame_judge.places_during(frame_judge.read_place_log(place_log), shot_began, time.time())
-        found, text, good = judge_shot(judge, shot, windows, "%05.2fs" % t, args.out, dragged)
+        found, text, good = judge_shot(desktops.of(shot), shot, windows, "%05.2fs" % t, args.out, dragged)
         timeline.append((t, found))
         if good and found:
             shots.append((t, shot))
@@ -454,10 +444,11 @@ def play_and_judge(args, judge, screen, frames_judge, place_log):
         time.sleep(0.12)
     recorder.stop()
     driver.join()
-    judge_recording(recorder, frames_judge, place_log, changes, args.out)
+    frame_judge.judge_recording(recorder, frames_judge, args.out, fail, frame_judge.read_place_log(place_log))
     # Every recorded frame shows where the sprites were, also between steady shots.
     timeline += [(t - started, [(f.sheet, f.number, x, y, f.w, f.h) for f, x, y in found])
                  for t, found in frames_judge.seen]
+    judge = desktops.judge()
     check_timeline(judge, sorted(timeline, key=lambda item: item[0]))
     os.remove(recorder.path)
     if not text_seen:
@@ -471,13 +462,14 @@ def play_and_judge(args, judge, screen, frames_judge, place_log):
     tx, ty = judge.tag_place
     clicked = time.time()
     run_quiet(["xdotool", "mousemove", str(tx + 97), str(ty + 85), "click", "1"])
-    if not wait_for(lambda: judge.shows_desktop(grab(), (tx, ty, tx + 260, ty + 170), screen), 1.5, step=0.005):
+    if not wait_for(lambda: desktops.shows_desktop((tx, ty, tx + 260, ty + 170)), 1.5, step=0.005):
         fail("the show went on after a left click on the tag")
     print("left click on the tag: the tag vanished after %.0f ms" % ((time.time() - clicked) * 1000))
     expect_card(card, screen, "left click on the tag")
     time.sleep(0.3)
     dragged = [rect for _, rect in frame_judge.read_place_log(place_log)[-1:]]
-    judge_shot(judge, grab(), card_windows(screen), "after-left-click", args.out, dragged)
+    shot = grab()
+    judge_shot(desktops.of(shot), shot, card_windows(screen), "after-left-click", args.out, dragged)
     stop(card)
 
 
@@ -534,9 +526,9 @@ def save_pictures(shots, frames_out):
                    duration=200, loop=0, optimize=True)
 
 
-def right_click_run(args, judge, screen):
+def right_click_run(args, desktops, screen):
     card = start(args.card, args.out, "right-click")
-    bx, by = judge.box_place
+    bx, by = desktops.judge().box_place
     if not wait_for(lambda: (bx, by, bx + 120, by + 150) in card_windows(screen)[0], 20):
         fail("the gift box did not appear for the right click")
         stop(card)
@@ -544,7 +536,7 @@ def right_click_run(args, judge, screen):
     time.sleep(0.5)
     clicked = time.time()
     run_quiet(["xdotool", "mousemove", str(bx + 60), str(by + 120), "click", "3"])
-    if not wait_for(lambda: judge.shows_desktop(grab(), (bx, by, bx + 120, by + 150), screen), 1.0, step=0.005):
+    if not wait_for(lambda: desktops.shows_desktop((bx, by, bx + 120, by + 150)), 1.0, step=0.005):
         fail("the show went on after a right click on the box")
     print("right click on the box: the box vanished after %.0f ms" % ((time.time() - clicked) * 1000))
     expect_card(card, screen, "right click on the box")
@@ -579,6 +571,11 @@ def depth8_run(args):
         fail("8-bit: " + crashes[0].strip())
 
 
+def snapshot_stage():
+    """Whether the card is told to play on the snapshot stage."""
+    return os.environ.get("CARDLING_STAGE") == "snapshot"
+
+
 def desktop_run(args, frame_places=None):
     """The show over the wallpaper and the other windows, then the right-click run. The root
     window gets its old picture back afterwards: the rig's display may serve further tests.
@@ -589,7 +586,7 @@ def desktop_run(args, frame_places=None):
     Image.fromarray(grab()).save(original_path)
     wallpaper_path = os.path.join(args.out, "wallpaper.png")
     Image.fromarray(make_wallpaper(*screen)).save(wallpaper_path)
-    run_quiet(["display", "-window", "root", wallpaper_path])
+    set_wallpaper(wallpaper_path)
     place_log = os.path.join(args.out, "dragged-places.txt")
     if os.path.exists(place_log):
         os.remove(place_log)
@@ -597,24 +594,30 @@ def desktop_run(args, frame_places=None):
     backdrops = [subprocess.Popen(["wine", args.backdrop] + [str(v) for v in place], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                  for place in (SWITCH_TO, BACKDROP, DRAG_WINDOW + (own_log,))]
+    animation = None
     try:
         time.sleep(2.0)
+        live_desktop.keep_pictures("show_backdrop.exe")
         x, y, w, h = BACKDROP
         wallpaper = np.asarray(Image.open(wallpaper_path).convert("RGB"))
         # Wine may paint the root black while its windows come up: show the
         # wallpaper again until the screen holds it around them.
         bare = np.ones(wallpaper.shape[:2], bool)
         for bx, by, bw, bh in (SWITCH_TO, BACKDROP, DRAG_WINDOW):
-            bare[by:by + bh, bx:bx + bw] = False
+            bx, by = max(bx - FRAME_MARGIN, 0), max(by - FRAME_MARGIN, 0)
+            bare[by:by + bh + 2 * FRAME_MARGIN, bx:bx + bw + 2 * FRAME_MARGIN] = False
         for _ in range(5):
             if np.array_equal(grab()[bare], wallpaper[bare]):
                 break
-            run_quiet(["display", "-window", "root", wallpaper_path])
+            set_wallpaper(wallpaper_path)
             time.sleep(0.5)
         # The desktop as the card must leave it: the dragged window is left
-        # out, wherever it is, and shows the wallpaper where it was.
+        # out, wherever it is, and shows the wallpaper where it was, also
+        # where a window manager's frame around it was.
         baseline = grab().copy()
         dx, dy, dw, dh = DRAG_WINDOW
+        dx, dy = dx - FRAME_MARGIN, dy - FRAME_MARGIN
+        dw, dh = dw + 2 * FRAME_MARGIN, dh + 2 * FRAME_MARGIN
         baseline[dy:dy + dh, dx:dx + dw] = wallpaper[dy:dy + dh, dx:dx + dw]
         outside_backdrop = np.ones(baseline.shape[:2], bool)
         for bx, by, bw, bh in (SWITCH_TO, BACKDROP):
@@ -628,15 +631,27 @@ def desktop_run(args, frame_places=None):
         if np.array_equal(baseline[y:y + h, x:x + w], wallpaper[y:y + h, x:x + w]):
             fail("the other window is not on the screen")
         frames = load_frames()
-        judge = Judge(baseline, frames, screen[1], screen[0])
+        live = None
+        if snapshot_stage():
+            print("the snapshot stage over a still desktop")
+        else:
+            print("the default stage over a live desktop: an animation at %s" % (ANIMATION,))
+            animation, live = live_desktop.start(baseline, ANIMATION)
+            if not live.whole_on_screen():
+                fail("the animation did not come up whole at %s" % (ANIMATION,))
+        desktops = Desktops(baseline, frames, screen, live)
+        excusable = SNAPSHOT_EXCUSABLE if snapshot_stage() else 0
         with frame_places(place_log) if frame_places else contextlib.nullcontext():
-            play_and_judge(args, judge, screen, make_frame_judge(judge, frames, screen), place_log)
-        right_click_run(args, judge, screen)
+            play_and_judge(args, desktops, screen, make_frame_judge(desktops, frames, screen, excusable), place_log)
+        right_click_run(args, desktops, screen)
     finally:
         for backdrop in backdrops:
             backdrop.kill()
             backdrop.wait()
-        run_quiet(["display", "-window", "root", original_path])
+        if animation:
+            animation.kill()
+            animation.wait()
+        set_wallpaper(original_path)
 
 
 def main():

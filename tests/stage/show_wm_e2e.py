@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""The desktop show under a window manager (scripts/wine-rig --wm), end to end.
+"""The desktop show under a window manager (scripts/wine-rig --wm, or
+--compositor for one that composes the desktop), end to end.
 
-The same show, recording and frame judge as show_e2e.py, with the captioned
-window dragged by the window manager's title bar across the sprites and away.
+The same show, live desktop, recording and frame judge as show_e2e.py, with
+the captioned window dragged by the window manager's title bar across the
+sprites and away.
 A window manager moves the window's frame itself and Wine learns the new place
 only when the drag ends, so the window's own log of its places says nothing
 about the drag: here the frame's places (the X window and the frame extents
@@ -10,11 +12,8 @@ the window manager declares around it) are read from the X server as they
 change, and the whole frame is left out of the judgement while it is there.
 Every other pixel must be the desktop or the sprites in every recorded frame:
 a piece of the dragged window left behind a tick after it has gone fails.
-Then, in a shorter show, an X program's window (one Wine can't see: it learns
-of it only from the screen's pixels) is dragged across the box and away, and
-every recorded frame is judged the same way.
 
-Usage (inside scripts/wine-rig --wm):
+Usage (inside scripts/wine-rig --wm or --compositor):
   show_wm_e2e.py --card cardling.exe --backdrop show_backdrop.exe --out DIR
 """
 import argparse
@@ -26,11 +25,8 @@ import subprocess
 import sys
 import time
 
-import frame_judge
-import numpy as np
 import show_e2e
-from PIL import Image
-from show_driver import failures, grab, run_quiet, screen_size, wait_for
+from show_driver import failures, wait_for
 
 # A window manager's frame of a Wine window stays within the window's Win32
 # rectangle: the log of places starts where the window was made.
@@ -41,16 +37,6 @@ POLL_INTERVAL = 0.002
 # windows stay above every managed window, so a title bar under a sprite
 # can't be taken.
 DRAGS = [(8.0, (760, 200)), (17.0, (420, 560)), (18.5, (760, 200))]
-# The X program's window: where it starts, away from the sprites, and its
-# drags (seconds into the show, top-left to reach) across the box and back.
-X_WINDOW = (760, 300, 140, 100)
-X_DRAGS = [(3.0, (430, 560)), (4.5, (760, 300))]
-X_RECORDING = 6.5  # seconds of the show recorded
-# Two ticks of the show: how long a stage window over the X program's window,
-# once it stands still, may go on showing the desktop that was there before.
-STALE_LIMIT = 0.2
-# More pixels of the exact (noisy) wallpaper than chance puts into a picture.
-NOTCH_PIXELS = 100
 
 
 class X11:
@@ -143,83 +129,6 @@ def frame_places(place_log):
         yield
 
 
-def x_program_window():
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "XClock"], capture_output=True,
-                           text=True).stdout.split()
-    return int(found[0]) if found else None
-
-
-def judge_notches(recorder, baseline, place_log, out_dir):
-    """Fails every recorded frame in which, the X program's window standing still for longer than
-    STALE_LIMIT, the sprites' windows over it still show the desktop as it was before it came; the
-    first such frame is saved."""
-    places = frame_judge.read_place_log(place_log)
-    desktop = frame_judge.packed(baseline[recorder.top:recorder.bottom])
-    stale = []
-    for started, ended, band in recorder.frames():
-        moves = [t for t, _ in places if t <= ended + 0.05]
-        if not moves or started - moves[-1] < STALE_LIMIT:
-            continue
-        x0, y0, x1, y1 = [rect for t, rect in places if t <= ended + 0.05][-1]
-        y0, y1 = max(y0 - recorder.top, 0), max(y1 - recorder.top, 0)
-        if (band[y0:y1, x0:x1] == desktop[y0:y1, x0:x1]).sum() > NOTCH_PIXELS:
-            stale.append(started - recorder.began)
-            if len(stale) == 1:
-                Image.fromarray(frame_judge.unpacked(band)).save(os.path.join(out_dir, "x-stale-%05.2f.png" % stale[0]))
-    print("the desktop shown over the X program's window in %d frames" % len(stale), flush=True)
-    if stale:
-        show_e2e.fail("the desktop shown over the X program's window %.2f s and more after it stopped, in frames "
-                      "at %s" % (STALE_LIMIT, ", ".join("%.2fs" % t for t in stale[:10])))
-
-
-def x_program_run(args):
-    """The first seconds of the show with an X program's window dragged across the box and away,
-    every recorded frame judged; the root window gets its old picture back afterwards."""
-    screen = screen_size()
-    original_path = os.path.join(args.out, "x-root-before.png")
-    Image.fromarray(grab()).save(original_path)
-    wallpaper = show_e2e.make_wallpaper(*screen)
-    wallpaper_path = os.path.join(args.out, "x-wallpaper.png")
-    Image.fromarray(wallpaper).save(wallpaper_path)
-    run_quiet(["display", "-window", "root", wallpaper_path])
-    x, y, w, h = X_WINDOW
-    clock = subprocess.Popen(["xclock", "-geometry", "%dx%d+%d+%d" % (w, h, x, y)], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    place_log = os.path.join(args.out, "x-program-places.txt")
-    try:
-        window = wait_for(x_program_window, 5)
-        if window is None:
-            show_e2e.fail("the X program's window did not appear")
-            return
-        # The desktop as the card must leave it: the root's wallpaper, the X
-        # program's window left out wherever it is.
-        frames = show_e2e.load_frames()
-        judge = show_e2e.Judge(np.array(wallpaper), frames, screen[1], screen[0])
-        frames_judge = show_e2e.make_frame_judge(judge, frames, screen)
-        recorder = frame_judge.Recorder(os.path.join(args.out, "x-frames.raw"), screen[1] - show_e2e.BAND_HEIGHT,
-                                        screen[1], screen[0])
-        changes = []
-        with tracked(window, place_log):
-            recorder.began = time.time()
-            recorder.start()
-            card = show_e2e.start(args.card, args.out, "x-program")
-            started = time.time()
-            for when, target in X_DRAGS:
-                time.sleep(max(0.0, started + when - time.time()))
-                show_e2e.drag(X_WINDOW, place_log, target, changes)
-            time.sleep(max(0.0, started + X_RECORDING - time.time()))
-            recorder.stop()
-        show_e2e.stop(card)
-        print("X program's window:", flush=True)
-        judge_notches(recorder, wallpaper, place_log, args.out)
-        show_e2e.judge_recording(recorder, frames_judge, place_log, changes, args.out)
-        os.remove(recorder.path)
-    finally:
-        clock.kill()
-        clock.wait()
-        run_quiet(["display", "-window", "root", original_path])
-
-
 def main():
     if sys.argv[1:2] == ["--track"]:
         window, place_log, *extents = sys.argv[2:]
@@ -237,7 +146,6 @@ def main():
         return 1
     show_e2e.DRAGS = DRAGS
     show_e2e.desktop_run(args, frame_places)
-    x_program_run(args)
     if failures:
         print("%d failure(s)" % len(failures))
         return 1
