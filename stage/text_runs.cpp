@@ -1,7 +1,7 @@
 #include "stage/text_runs.h"
 
-#include "stage/fallback_fonts.h"
-#include "stage/utf16.h"
+#include "gfx/fallback_fonts.h"
+#include "gfx/utf16.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "stage/fallback_fonts.h"
+#include "gfx/fallback_fonts.h"
 
 #include <algorithm>
 
 #include <usp10.h>
 
-#include "stage/utf16.h"
+#include "gfx/utf16.h"
 
 namespace {
 
