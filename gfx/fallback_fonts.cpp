@@ -65,6 +65,31 @@ WORD SupplementaryGlyph(HDC hdc, HFONT font, const wchar_t* pair) {
     return known ? glyphs[0] : 0;
 }
 
+std::vector<WORD> GlyphsOf(HDC hdc, HFONT font, const wchar_t* text, int length) {
+    std::vector<WORD> glyphs(size_t(length), 0xFFFF);
+    HGDIOBJ old = SelectObject(hdc, font);
+    GetGlyphIndicesW(hdc, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(hdc, old);
+    return glyphs;
+}
+
+int MissingGlyphs(HDC hdc, HFONT font, const wchar_t* text, int length, int enough) {
+    if (length <= 0) {
+        return 0;
+    }
+    std::vector<WORD> glyphs = GlyphsOf(hdc, font, text, length);
+    int missing = 0;
+    for (int i = 0; i < length && missing < enough; i++) {
+        if (StartsSurrogatePair(text, size_t(length), size_t(i))) {
+            missing += SupplementaryGlyph(hdc, font, text + i) ? 0 : 1;
+            i++;
+        } else if (glyphs[size_t(i)] == 0xFFFF && text[i] >= L' ') {
+            missing++;
+        }
+    }
+    return missing;
+}
+
 bool HasGlyph(HDC hdc, HFONT font, const wchar_t* text, int units) {
     if (units == 2) {
         return SupplementaryGlyph(hdc, font, text) != 0;
@@ -88,15 +113,31 @@ void FallbackFonts::Forget() {
     }
     fonts.clear();
     found.clear();
+    allShown = nullptr;
 }
 
-HFONT FallbackFonts::FontFor(HDC hdc, HFONT primary, const wchar_t* text, int units) {
+void FallbackFonts::UseHeightOf(HFONT primary) {
     LONG wanted = HeightOf(primary);
     if (wanted != height) {
         Forget();
         height = wanted;
     }
     fonts.resize(kFaceCount);
+}
+
+HFONT FallbackFonts::Face(size_t index) {
+    if (!fonts[index]) {
+        LOGFONTW logFont = {};
+        logFont.lfHeight = height;
+        logFont.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynW(logFont.lfFaceName, kFallbackFaces[index], LF_FACESIZE);
+        fonts[index] = CreateFontIndirectW(&logFont);
+    }
+    return fonts[index];
+}
+
+HFONT FallbackFonts::FontFor(HDC hdc, HFONT primary, const wchar_t* text, int units) {
+    UseHeightOf(primary);
     char32_t character = CodePointAt(text, size_t(units), 0);
     auto known = std::lower_bound(found.begin(), found.end(), std::make_pair(character, HFONT(nullptr)),
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -105,17 +146,55 @@ HFONT FallbackFonts::FontFor(HDC hdc, HFONT primary, const wchar_t* text, int un
     }
     HFONT& font = found.insert(known, {character, nullptr})->second;
     for (size_t i = 0; i < fonts.size(); i++) {
-        if (!fonts[i]) {
-            LOGFONTW logFont = {};
-            logFont.lfHeight = height;
-            logFont.lfCharSet = DEFAULT_CHARSET;
-            lstrcpynW(logFont.lfFaceName, kFallbackFaces[i], LF_FACESIZE);
-            fonts[i] = CreateFontIndirectW(&logFont);
-        }
-        if (fonts[i] && HasGlyph(hdc, fonts[i], text, units)) {
-            font = fonts[i];
+        HFONT face = Face(i);
+        if (face && HasGlyph(hdc, face, text, units)) {
+            font = face;
             break;
         }
     }
     return font;
+}
+
+HFONT FallbackFonts::FontForAll(HDC hdc, HFONT primary, const wchar_t* text, int length) {
+    if (length <= 0) {
+        return nullptr;
+    }
+    UseHeightOf(primary);
+    // Characters that neither `primary` nor any face has weigh the same for
+    // every font: they are weighed as line breaks, which no font is asked
+    // for, so that a text full of them (symbols beyond the first plane, each
+    // a lookup of its own) stays cheap to weigh on every keystroke.
+    std::vector<wchar_t> weighed(text, text + length);
+    std::vector<WORD> primaryGlyphs = GlyphsOf(hdc, primary, text, length);
+    int fewest = 0;  // the characters `primary` lacks and some face has
+    for (int i = 0; i < length; i++) {
+        int units = StartsSurrogatePair(text, size_t(length), size_t(i)) ? 2 : 1;
+        bool inPrimary = units == 2 ? HasGlyph(hdc, primary, text + i, 2) : primaryGlyphs[size_t(i)] != 0xFFFF;
+        if (text[i] >= L' ' && !inPrimary) {
+            if (FontFor(hdc, primary, text + i, units)) {
+                fewest++;
+            } else {
+                std::fill_n(weighed.begin() + i, units, L'\n');
+            }
+        }
+        i += units - 1;
+    }
+    if (fewest > 0 && allShown && MissingGlyphs(hdc, allShown, weighed.data(), length, 1) == 0) {
+        return allShown;
+    }
+    HFONT best = nullptr;
+    for (size_t i = 0; i < fonts.size() && fewest > 0; i++) {
+        HFONT face = Face(i);
+        if (!face) {
+            continue;
+        }
+        // A face that already lacks as many as the best so far is not counted further.
+        int missing = MissingGlyphs(hdc, face, weighed.data(), length, fewest);
+        if (missing < fewest) {
+            best = face;
+            fewest = missing;
+        }
+    }
+    allShown = fewest == 0 ? best : nullptr;
+    return best;
 }
