@@ -16,8 +16,6 @@ constexpr int kMessageEditId = 101;
 // units. FALSE when the user cancelled.
 BOOL ShowMessageDialog(HINSTANCE instance, HWND owner, std::u16string* text);
 
-INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
 // Moves `window`, keeping its size and z-order, so that its centre lies on
 // the centre of its owner, or of the primary display when it has none.
 void CenterOverOwner(HWND window);

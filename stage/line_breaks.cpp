@@ -1,6 +1,6 @@
 #include "stage/line_breaks.h"
 
-#include "stage/utf16.h"
+#include "gfx/utf16.h"
 
 namespace {
 

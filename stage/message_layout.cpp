@@ -6,7 +6,7 @@
 #include "peimage/message_text.h"
 #include "stage/line_breaks.h"
 #include "stage/text_runs.h"
-#include "stage/utf16.h"
+#include "gfx/utf16.h"
 
 MessageFont::~MessageFont() {
     if (font) {

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "stage/fallback_fonts.h"
+#include "gfx/fallback_fonts.h"
 
 struct MessageFont {
     HFONT font = nullptr;       // owned; null until FitMessageFont has run

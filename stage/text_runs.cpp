@@ -1,18 +1,9 @@
 #include "stage/text_runs.h"
 
-#include "stage/fallback_fonts.h"
-#include "stage/utf16.h"
+#include "gfx/fallback_fonts.h"
+#include "gfx/utf16.h"
 
 namespace {
-
-// The glyphs of `text` in `font`, 0xFFFF where it has none.
-std::vector<WORD> GlyphsOf(HDC hdc, HFONT font, const wchar_t* text, int length) {
-    std::vector<WORD> glyphs(size_t(length), 0xFFFF);
-    HGDIOBJ old = SelectObject(hdc, font);
-    GetGlyphIndicesW(hdc, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(hdc, old);
-    return glyphs;
-}
 
 // True when the first character with a writing direction of its own is
 // written right to left.

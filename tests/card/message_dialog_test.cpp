@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "gfx/fallback_fonts.h"
+#include "gfx/utf16.h"
 #include "tests/card/save_flow_driver.h"
 
 namespace {
@@ -39,6 +44,14 @@ void PressOk(HWND dialog) {
     ClickCenter(GetDlgItem(dialog, IDOK));
 }
 
+// `text` as the field holds it: each line break as CR LF.
+std::u16string AsInField(const std::u16string& text) {
+    std::u16string held;
+    for (char16_t unit : text)
+        held += unit == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, unit);
+    return held;
+}
+
 TEST(MessageDialog, LinesComeBackSeparatedByCrLf) {
     Typed typed = RunMessageDialog(nullptr, [](HWND dialog) {
         TypeText("Merry Christmas\nfrom all of us");
@@ -65,10 +78,98 @@ TEST(MessageDialog, TakesTextInAnyScript) {
         PressOk(dialog);
     });
     ASSERT_TRUE(typed.confirmed);
-    std::u16string expected;
-    for (char16_t unit : greeting)
-        expected += unit == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, unit);
-    EXPECT_EQ(typed.text, expected);
+    EXPECT_EQ(typed.text, AsInField(greeting));
+}
+
+// How many characters of the field's text the font the field shows it in
+// has no glyph for: as GDI answers, and for a character beyond the first
+// plane as Uniscribe does (line breaks have no glyph in any font).
+int CharactersShownAsBoxes(HWND field) {
+    wchar_t text[300] = {};
+    int length = GetWindowTextW(field, text, 300);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0));
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(hdc, font);
+    WORD glyphs[300] = {};
+    GetGlyphIndicesW(hdc, text, length, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(hdc, old);
+    int missing = 0;
+    for (int i = 0; i < length; i++) {
+        if (StartsSurrogatePair(text, size_t(length), size_t(i))) {
+            missing += SupplementaryGlyph(hdc, font, text + i) == 0;
+            i++;
+        } else {
+            missing += glyphs[i] == 0xFFFF && text[i] >= L' ';
+        }
+    }
+    DeleteDC(hdc);
+    return missing;
+}
+
+// The field's text, once it is `text` (typed input arrives after the keys
+// are sent), or as it is after five seconds.
+std::u16string FieldTextOnce(HWND field, const std::u16string& text) {
+    const std::u16string expected = AsInField(text);
+    wchar_t shown[300] = {};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(10)) {
+        GetWindowTextW(field, shown, 300);
+        if (expected == reinterpret_cast<const char16_t*>(shown))
+            break;
+    }
+    return reinterpret_cast<const char16_t*>(shown);
+}
+
+// The dialog's own font has no CJK glyphs under Wine, which draws a box
+// for each. The field shows what is typed in a font that has them all,
+// and goes back to the dialog's font for text that font shows.
+TEST(MessageDialog, FieldShowsEveryTypedCharacter) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool typed;    // else pasted
+        bool ownFont;  // the dialog's font shows it
+    };
+    const Case cases[] = {
+        {"Japanese, typed", u"\u30E1\u30EA\u30FC\u30AF\u30EA\u30B9\u30DE\u30B9\u3001\u3088\u3044\u304A\u5E74\u3092",
+         true, false},
+        {"Latin, typed", u"Merry Christmas\nand a happy new year", true, true},
+        {"Chinese, pasted", u"\u5723\u8BDE\u5FEB\u4E50\uFF0C\u65B0\u5E74\u5FEB\u4E50\uFF01", false, false},
+        {"Latin and Japanese, pasted", u"Joyeux No\u00EBl\n\u30E1\u30EA\u30FC\u30AF\u30EA\u30B9\u30DE\u30B9", false,
+         false},
+        {"Latin and a face, typed", u"Frohe Weihnachten \U0001F600", true, false},
+        {"Latin, pasted", u"Joyeux No\u00EBl, 5 \u20AC", false, true},
+    };
+    HFONT ownFont = nullptr;
+    struct Seen {
+        std::u16string text;
+        int boxes;
+        HFONT font;
+    };
+    std::vector<Seen> seen;
+    RunMessageDialog(nullptr, [&](HWND dialog) {
+        HWND field = GetDlgItem(dialog, kMessageEditId);
+        ownFont = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+        for (const Case& c : cases) {
+            // Typed, or replacing all as a paste does (SetWindowText
+            // tells a multiline field's parent nothing).
+            SendMessageW(field, EM_SETSEL, 0, -1);
+            if (c.typed) {
+                TypeText(c.text);
+            } else {
+                SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(AsInField(c.text).c_str()));
+            }
+            std::u16string shown = FieldTextOnce(field, c.text);
+            seen.push_back(
+                {shown, CharactersShownAsBoxes(field), reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0))});
+        }
+        ClickCenter(GetDlgItem(dialog, IDCANCEL));
+    });
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); i++) {
+        EXPECT_EQ(seen[i].text, AsInField(cases[i].text)) << cases[i].name;
+        EXPECT_EQ(seen[i].boxes, 0) << cases[i].name;
+        EXPECT_EQ(seen[i].font == ownFont, cases[i].ownFont) << cases[i].name;
+    }
 }
 
 // The limit counts UTF-16 units as the field does: a line break is two, a

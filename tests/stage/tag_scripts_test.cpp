@@ -12,7 +12,7 @@
 #include "stage/message_layout.h"
 #include "stage/message_scene.h"
 #include "stage/text_runs.h"
-#include "stage/utf16.h"
+#include "gfx/utf16.h"
 #include "tests/stage/sprites_canvas.h"
 
 namespace {
