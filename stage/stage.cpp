@@ -59,7 +59,7 @@ void Stage::Tick() {
     for (int i = 0; i < performerCount; ++i)
         performers[i]->Tick();
 
-    int count = GroupSprites();
+    int count = kind == StageKind::kLayered ? GiveEachSpriteAWindow() : GroupSprites();
     // Later windows first, each then taking what lies under the other
     // windows from their backgrounds rather than from the screen.
     for (int i = count - 1; i >= 0; --i) {
@@ -71,8 +71,12 @@ void Stage::Tick() {
     }
     // The new pictures first: a window that takes in a neighbour's group
     // covers it before the neighbour goes, so nothing vanishes between.
-    for (int i = 0; i < count; ++i)
-        windows[i]->Present();
+    for (int i = 0; i < count; ++i) {
+        if (windows[i]->HasShownMember())
+            windows[i]->Present();
+        else
+            windows[i]->Hide();
+    }
     for (int i = count; i < windowCount; ++i)
         windows[i]->Hide();
     if (watch)

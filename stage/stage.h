@@ -53,6 +53,11 @@ public:
     // Groups the shown sprites' old and new rectangles into non-overlapping
     // groups and gives windows 0 .. n-1 one group each; returns n.
     int GroupSprites();
+    // The layered stage's windows show what lies under them, the stage's
+    // other windows included, so they need no groups: window i shows cast
+    // entry i alone, in cast order from bottom to top, and moves with it.
+    // Returns the number of windows in use (one per cast entry).
+    int GiveEachSpriteAWindow();
     // The window at `index`, creating every missing one up to it; null when
     // a window can't be created.
     StageWindow* GetWindowAt(int index);

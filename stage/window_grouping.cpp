@@ -188,3 +188,25 @@ StageWindow* Stage::GetWindowAt(int index) {
     }
     return windows[index];
 }
+
+int Stage::GiveEachSpriteAWindow() {
+    // A sprite that stands still never sees its window move, and a window
+    // that moves carries its one sprite along: X, which shows a moved
+    // window's old picture at its new place for a moment, then shows the
+    // sprite's previous frame where it now stands, never a picture out of
+    // place, as a window shared with another sprite would.
+    if (castCount == 0 || !GetWindowAt(castCount - 1))
+        return 0;
+    for (int i = 0; i < castCount; ++i) {
+        StageWindow* window = windows[i];
+        CastEntry* entry = cast[i];
+        window->ClearMembers();
+        if (!entry->IsShown())
+            continue;
+        window->AddMember(entry);
+        entry->SetWindow(window->hwnd);
+        window->SetGroupRect(RectFromPacked(entry->GetPosition(), entry->GetSize()));
+        entry->RememberRect();
+    }
+    return castCount;
+}

@@ -317,6 +317,25 @@ def steady_shot(screen):
     return second, after
 
 
+def merged_rects(rects):
+    """Overlapping rectangles joined into their bounding rectangles: the layered stage's windows, one a
+    sprite, overlap where the sprites do, and their pictures are judged together."""
+    rects = list(rects)
+    merged = True
+    while merged:
+        merged = False
+        for i in range(len(rects)):
+            for j in range(i + 1, len(rects)):
+                if frame_judge.meets(rects[i], rects[j]):
+                    a, b = rects[i], rects.pop(j)
+                    rects[i] = (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
+                    merged = True
+                    break
+            if merged:
+                break
+    return rects
+
+
 def judge_shot(judge, shot, windows, label, out_dir, foreign=()):
     stage, others = windows
     # The card's own windows (the card dialog at the end) and the dragged
@@ -339,7 +358,7 @@ def judge_shot(judge, shot, windows, label, out_dir, foreign=()):
     if keyed:
         problems.append("%d pixels of the key colour" % keyed)
     text = 0
-    for rect in stage:
+    for rect in merged_rects(stage):
         if any(frame_judge.meets(rect, f) for f in foreign):
             continue  # partly under the dragged window
         placements, window_text = judge.explain(shot, rect)

@@ -132,6 +132,21 @@ protected:
     }
 };
 
+// Sends a mouse message to the stage window that the point (on the screen)
+// is over, the topmost first, as the window system would; false when no
+// stage window is there. The layered stage gives each sprite its own window.
+bool SendMouse(Stage* stage, UINT message, WPARAM wParam, int x, int y) {
+    POINT point = {x, y};
+    for (int i = stage->windowCount - 1; i >= 0; --i) {
+        const StageWindow* window = stage->windows[i];
+        if (!IsWindowVisible(window->hwnd) || !PtInRect(&window->rect, point))
+            continue;
+        SendMessageA(window->hwnd, message, wParam, MAKELPARAM(x - window->rect.left, y - window->rect.top));
+        return true;
+    }
+    return false;
+}
+
 int ScreenBits() {
     HDC screen = GetDC(nullptr);
     int bits = GetDeviceCaps(screen, BITSPIXEL);
@@ -454,18 +469,18 @@ TEST_P(BothStages, RightClickWhereSpritesOverlapFinishesTheLaterCastEntrysScene)
     Recast();
     TickAndSettle();
     ASSERT_TRUE(IsWindowVisible(stage->windows[0]->hwnd));
-    HWND hwnd = stage->windows[0]->hwnd;
 
-    SendMessageA(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(60, 60));
+    ASSERT_TRUE(SendMouse(stage, WM_RBUTTONDOWN, MK_RBUTTON, 260, 260));
     EXPECT_EQ(first->finishCount, 0);
     EXPECT_EQ(second->finishCount, 1);
 
-    SendMessageA(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+    ASSERT_TRUE(SendMouse(stage, WM_RBUTTONDOWN, MK_RBUTTON, 210, 210));
     EXPECT_EQ(first->finishCount, 1);
 
     // Finished scenes hide their sprites: the next tick takes the windows away.
     TickAndSettle();
-    EXPECT_FALSE(IsWindowVisible(hwnd));
+    for (int i = 0; i < stage->windowCount; ++i)
+        EXPECT_FALSE(IsWindowVisible(stage->windows[i]->hwnd));
     EXPECT_EQ(Trails({}), 0);
 }
 
@@ -494,18 +509,20 @@ TEST_P(BothStages, InputGoesToTheSpriteUnderThePointerOrToTheCaptureSprite) {
     BlockSprite* over = AddBlock(scene, {250, 250, 350, 350}, kGreen);
     Recast();
     TickAndSettle();
-    HWND hwnd = stage->windows[0]->hwnd;
 
-    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 60));
-    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
-    SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(140, 10));  // over neither
+    ASSERT_TRUE(SendMouse(stage, WM_LBUTTONDOWN, MK_LBUTTON, 260, 260));
+    ASSERT_TRUE(SendMouse(stage, WM_LBUTTONUP, 0, 220, 220));
+    // Over neither sprite: inside the snapshot stage's shared window, outside
+    // every window of the layered stage.
+    SendMouse(stage, WM_MOUSEMOVE, 0, 340, 210);
     EXPECT_EQ(over->messages, std::vector<UINT>{WM_LBUTTONDOWN});
     EXPECT_EQ(under->messages, std::vector<UINT>{WM_LBUTTONUP});
 
+    // With a capture sprite, whatever window the input reaches hands it on.
     scene->captureSprite = under;
-    SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(140, 140));
-    SendMessageA(hwnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(140, 10));
-    SendMessageA(hwnd, WM_KEYDOWN, 'M', 0);
+    ASSERT_TRUE(SendMouse(stage, WM_MOUSEMOVE, 0, 340, 340));
+    ASSERT_TRUE(SendMouse(stage, WM_LBUTTONDBLCLK, 0, 340, 340));
+    SendMessageA(stage->windows[stage->windowCount - 1]->hwnd, WM_KEYDOWN, 'M', 0);
     EXPECT_EQ(under->messages, (std::vector<UINT>{WM_LBUTTONUP, WM_MOUSEMOVE, WM_LBUTTONDBLCLK, WM_KEYDOWN}));
     EXPECT_EQ(over->messages.size(), 1u);
 }
