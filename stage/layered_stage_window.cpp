@@ -42,21 +42,33 @@ void LayeredStageWindow::Present() {
         return;
     if (StaysHidden())
         return;
-    HDC source = ComposePicture();
-    if (!source)
+    if (!IsWindowVisible(hwnd)) {
+        // Shown at its place with nothing in it, then given its picture in
+        // place: X can show part of a window's older picture for a moment
+        // when it maps it, and a picture that changes in place arrives whole.
+        if (!Update(ComposePicture(FALSE)))
+            return;
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (!Update(ComposePicture(TRUE)))
         return;
+    placed = rect;
+    RememberPicture();
+    ++stage->counters.paints;
+}
+
+BOOL LayeredStageWindow::Update(HDC source) {
+    if (!source)
+        return FALSE;
     POINT place = {rect.left, rect.top};
     SIZE size = {pictureWidth, pictureHeight};
     POINT origin = {0, 0};
     HDC screen = GetDC(nullptr);
-    LookUpUpdateLayeredWindow()(hwnd, screen, &place, &size, source, &origin, kKeyColour, nullptr, ULW_COLORKEY);
+    BOOL updated =
+        LookUpUpdateLayeredWindow()(hwnd, screen, &place, &size, source, &origin, kKeyColour, nullptr, ULW_COLORKEY);
     ReleaseDC(nullptr, screen);
-    if (!IsWindowVisible(hwnd))
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    placed = rect;
-    RememberPicture();
-    ++stage->counters.paints;
+    return updated;
 }
 
 void LayeredStageWindow::Hide() {
@@ -77,7 +89,7 @@ void LayeredStageWindow::OnPaint() {
     EndPaint(hwnd, &paint);
 }
 
-HDC LayeredStageWindow::ComposePicture() {
+HDC LayeredStageWindow::ComposePicture(BOOL withMembers) {
     int width = rect.right - rect.left;
     int height = rect.bottom - rect.top;
     if (!pictureDc) {
@@ -101,6 +113,7 @@ HDC LayeredStageWindow::ComposePicture() {
     HBRUSH key = CreateSolidBrush(kKeyColour);
     FillRect(pictureDc, &whole, key);
     DeleteObject(key);
-    DrawMembers(pictureDc);
+    if (withMembers)
+        DrawMembers(pictureDc);
     return pictureDc;
 }

@@ -33,8 +33,11 @@ protected:
     void OnPaint() override;
 
 private:
-    // Draws the members over the key colour into `picture`, made to fit.
-    HDC ComposePicture();
+    // Draws the members (or, without them, nothing) over the key colour into
+    // `picture`, made to fit.
+    HDC ComposePicture(BOOL withMembers);
+    // Gives the window its place and the picture selected into `source`.
+    BOOL Update(HDC source);
 
     RECT placed = {};           // where the window shows its picture; empty while hidden
     HBITMAP picture = nullptr;  // 24 bits a pixel: Wine shows nothing keyed from 32

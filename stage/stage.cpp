@@ -1,5 +1,7 @@
 #include "stage/stage.h"
 
+#include <vector>
+
 #include "stage/performer.h"
 #include "stage/pointer_list.h"
 #include "stage/sprite.h"
@@ -70,12 +72,23 @@ void Stage::Tick() {
         }
     }
     // The new pictures first: a window that takes in a neighbour's group
-    // covers it before the neighbour goes, so nothing vanishes between.
-    for (int i = 0; i < count; ++i) {
-        if (windows[i]->HasShownMember())
-            windows[i]->Present();
-        else
-            windows[i]->Hide();
+    // covers it before the neighbour goes, and a group that splits off shows
+    // in the window coming into view before the window it leaves lets it go,
+    // so nothing vanishes between.
+    std::vector<char> wasShown(count);
+    for (int i = 0; i < count; ++i)
+        wasShown[i] = IsWindowVisible(windows[i]->hwnd) != FALSE;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            StageWindow* window = windows[i];
+            BOOL comesIntoView = window->HasShownMember() && !wasShown[i];
+            if (comesIntoView != (pass == 0))
+                continue;
+            if (window->HasShownMember())
+                window->Present();
+            else
+                window->Hide();
+        }
     }
     for (int i = count; i < windowCount; ++i)
         windows[i]->Hide();

@@ -51,6 +51,25 @@ LEAST_FRAME_RATE = 20
 # frames that no sprite explains are slow to judge.
 ENOUGH_FAULTY_FRAMES = 30
 PROGRAM_CLASS = "cardling.exe"
+# Frames caught mid-move by an X server without a compositor that one show may
+# excuse, each tied to a move read from the X server. The snapshot stage moves
+# windows whose pictures hold the desktop on every step. The layered stage
+# moves each sprite's window with it, so what X shows for a moment is the
+# sprite's previous frame where it now stands, which is no fault; only a
+# window that grows left or up with a new picture (the tag taking the box's
+# place, once a show) can show its old picture out of place.
+SNAPSHOT_EXCUSABLE = 3
+LAYERED_EXCUSABLE = 1
+
+
+def snapshot_stage():
+    """Whether the card is told to play on the snapshot stage."""
+    return os.environ.get("CARDLING_STAGE") == "snapshot"
+
+
+def excusable_frames():
+    """How many frames caught mid-move the stage that the card plays on may show in one show."""
+    return SNAPSHOT_EXCUSABLE if snapshot_stage() else LAYERED_EXCUSABLE
 
 
 def packed(rgb):
@@ -267,6 +286,7 @@ class FrameJudge:
         self.seen = []  # (time, what `explain` found) of every patch explained
         self.kinds = []  # (time, kinds of sprites seen or None when a foreign window hid part of the band)
         self.previous = None  # (band, window places) of the frame before
+        self.previous_desktop = None  # the desktop that frame was judged against
 
     def occlusion(self, rects):
         mask = np.zeros(self.desktop.shape, bool)
@@ -316,6 +336,7 @@ class FrameJudge:
         # away, which sprites show is not known.
         self.kinds.append((t, kinds if not hidden.any() and move is None and not away else None))
         self.previous = (band, windows)
+        self.previous_desktop = self.desktop
 
     def moved_window(self, band, wrong, windows):
         """The move (old place, new place) of the card's window whose previous picture, whole, is all
@@ -346,7 +367,13 @@ class FrameJudge:
                     left = self.occlusion([old])
                     if (wrong & ~inside).any() or (changed & ~inside & ~left).any():
                         continue
-                    if (band[y0:y1, x0:x1] == before[y0 + dy:y1 + dy, x0 + dx:x1 + dx]).all():
+                    # The sprites' pixels of the previous picture exactly; where it held the
+                    # desktop, that desktop (a snapshot window's picture of it) or the desktop
+                    # now (what a layered window's key colour shows).
+                    carried = before[y0 + dy:y1 + dy, x0 + dx:x1 + dx]
+                    sprite = carried != self.previous_desktop[y0 + dy:y1 + dy, x0 + dx:x1 + dx]
+                    shown = band[y0:y1, x0:x1]
+                    if ((shown == carried) | (~sprite & (shown == self.desktop[y0:y1, x0:x1]))).all():
                         return old, new
         return None
 

@@ -300,12 +300,12 @@ def main():
         bx, by = show.box_place
         tx, ty = show.tag_place
         box_rect = (bx, by, bx + FRAME[0] * args.scale, by + FRAME[1] * args.scale)
-        if os.environ.get("CARDLING_STAGE") != "snapshot":
+        if not frame_judge.snapshot_stage():
             animation, show.live = live_desktop.start(baseline, show.animation_rect())
             if not show.live.whole_on_screen():
                 fail("the animation did not come up whole at %s" % (show.animation_rect(),))
         judge = frame_judge.FrameJudge(baseline, show.band[0], show.band[1], palette, show.explain, sprite_kind,
-                                       box_rect, [show.message], live=show.live)
+                                       box_rect, [show.message], frame_judge.excusable_frames(), live=show.live)
         recorder = frame_judge.Recorder(os.path.join(args.out, "frames.raw"), show.band[0], show.band[1], screen[0])
         recorder.start()
         log = open(os.path.join(args.out, "show.log"), "w")

@@ -69,8 +69,6 @@ DRAG_STEPS = 8
 BAND_HEIGHT = 230  # rows at the bottom of the screen that the show uses
 # The X program animating under the walk and the box, below the other window.
 ANIMATION = (180, 665, 540, 90)
-# How many frames caught mid-move by the X server the snapshot stage may show.
-SNAPSHOT_EXCUSABLE = 3
 
 # Size, then the place on the screen (a window manager's frame may hold the window).
 WINDOW_LINE = re.compile(r'^\s*(0x[0-9a-f]+) (".*?"|\(has no name\)): \("cardling\.exe" "cardling\.exe"\)\s+'
@@ -590,11 +588,6 @@ def depth8_run(args):
         fail("8-bit: " + crashes[0].strip())
 
 
-def snapshot_stage():
-    """Whether the card is told to play on the snapshot stage."""
-    return os.environ.get("CARDLING_STAGE") == "snapshot"
-
-
 def desktop_run(args, frame_places=None):
     """The show over the wallpaper and the other windows, then the right-click run. The root
     window gets its old picture back afterwards: the rig's display may serve further tests.
@@ -651,7 +644,7 @@ def desktop_run(args, frame_places=None):
             fail("the other window is not on the screen")
         frames = load_frames()
         live = None
-        if snapshot_stage():
+        if frame_judge.snapshot_stage():
             print("the snapshot stage over a still desktop")
         else:
             print("the default stage over a live desktop: an animation at %s" % (ANIMATION,))
@@ -659,7 +652,7 @@ def desktop_run(args, frame_places=None):
             if not live.whole_on_screen():
                 fail("the animation did not come up whole at %s" % (ANIMATION,))
         desktops = Desktops(baseline, frames, screen, live)
-        excusable = SNAPSHOT_EXCUSABLE if snapshot_stage() else 0
+        excusable = frame_judge.excusable_frames()
         with frame_places(place_log) if frame_places else contextlib.nullcontext():
             play_and_judge(args, desktops, screen, make_frame_judge(desktops, frames, screen, excusable), place_log)
         right_click_run(args, desktops, screen)
