@@ -395,10 +395,10 @@ int main() {
     std::printf("stage_snapshot_tick_max: %.3f ms\n", Percentile(snapshot.tickMs, 1.0));
     PrintTicks("stage_floor", floorMs);
     std::printf("stage_windows_painted_per_tick: %.2f windows\n", double(chosen.paints) / kTicks);
-    std::printf("stage_windows_painted_on_quiet_ticks: %d windows in %d ticks\n", chosen.paintsOnQuietTicks,
-                chosen.quietTicks);
-    std::printf("stage_snapshot_windows_painted_on_quiet_ticks: %d windows in %d ticks\n", snapshot.paintsOnQuietTicks,
-                snapshot.quietTicks);
+    std::printf("stage_quiet_ticks: %d ticks\n", chosen.quietTicks);
+    std::printf("stage_windows_painted_on_quiet_ticks: %d windows\n", chosen.paintsOnQuietTicks);
+    std::printf("stage_snapshot_quiet_ticks: %d ticks\n", snapshot.quietTicks);
+    std::printf("stage_snapshot_windows_painted_on_quiet_ticks: %d windows\n", snapshot.paintsOnQuietTicks);
     // What the snapshot stage alone does: watch the desktop and recapture it.
     std::printf("stage_recaptures: %d recaptures\n", snapshot.recaptures);
     if (!snapshot.watchMs.empty())
