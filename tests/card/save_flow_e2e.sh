@@ -23,8 +23,8 @@
 #      the name (1252, 1251 or 932): every copy holds what was typed (by the
 #      stored-form rule: Windows-1252 when it fits, else UTF-8 behind its
 #      mark, at most 255 UTF-16 units) and starts: its card opens, or, for a
-#      Russian and a Japanese greeting under their own code pages, its tag
-#      shows the greeting pixel for pixel as the card's drawing code draws it.
+#      long Japanese greeting under its own code page, its tag shows the
+#      greeting pixel for pixel as the card's drawing code draws it.
 # ASCII and Windows-1252 copies are byte for byte the personaliser's copy with
 # the same Windows-1252 bytes, which is what the card wrote before it took
 # text in any script.
@@ -519,7 +519,9 @@ fi
 # locale, folder, over itself or a new file of the folder's name, how the
 # started copy is checked (its card opens, or its tag shows the greeting as
 # the card's drawing code draws it), greeting. Each name is one the locale's
-# code page lacks.
+# code page lacks. The stored bytes of every copy are checked; the tags of
+# copies holding the same bytes, written by the personaliser, are matched by
+# personalise_greetings_e2e, so one tag here is matched too (the longest).
 cyrillic=Открытка japanese=カード latin="Noël €"
 long_japanese=メリークリスマスそしてよいお年をお迎えくださいみんなでたのしいクリスマスをすごしましょうまたらいねんもよろしくおねがいします
 over_limit=$(printf 'Ж%.0s' $(seq 256))
@@ -527,7 +529,7 @@ at_limit=$(printf '🎄%.0s' $(seq 127))a
 greeting_cases=(
   "C.UTF-8|$cyrillic|new|card|Joyeux Noël, bonne année à tous! 5 €"
   "C.UTF-8|$cyrillic|self|card|Καλά Χριστούγεννα"
-  "ru_RU.UTF-8|$japanese|new|tag|С Рождеством и Новым годом!"
+  "ru_RU.UTF-8|$japanese|new|card|С Рождеством и Новым годом!"
   "ru_RU.UTF-8|$japanese|self|card|Wesołych Świąt
 חג שמח"
   "ja_JP.UTF-8|$latin|new|tag|$long_japanese"
