@@ -339,9 +339,9 @@ class FrameJudge:
         self.previous_desktop = self.desktop
 
     def moved_window(self, band, wrong, windows):
-        """The move (old place, new place) of the card's window whose previous picture, whole, is all
-        that changed at its new place since the frame before, every fault inside it, with nothing
-        changed elsewhere but the place it left; None when there is none."""
+        """The move (old place, new place) of the card's window whose previous picture, whole, shows
+        at its new place (the part a grown window adds aside), every fault inside the new place, with
+        nothing changed elsewhere but the place it left; None when there is none."""
         if self.previous is None or not self.excusable:
             return None
         before, (now_before, now_after) = self.previous[0], windows
@@ -362,8 +362,9 @@ class FrameJudge:
                     y1 = min(new[1] + h - self.top, height, height - dy)
                     if x0 >= x1 or y0 >= y1:
                         continue
-                    inside = np.zeros(band.shape, bool)
-                    inside[y0:y1, x0:x1] = True
+                    # A window that grew: X shows the old picture at its new corner and leaves
+                    # the rest of the new place as it finds it until the new picture comes.
+                    inside = self.occlusion([new])
                     left = self.occlusion([old])
                     if (wrong & ~inside).any() or (changed & ~inside & ~left).any():
                         continue

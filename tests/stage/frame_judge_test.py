@@ -112,6 +112,20 @@ class FrameJudgeTest(unittest.TestCase):
         self.assertEqual(judge.excused, [])
         self.assertTrue(any("frame at 0.03s" in f for f in failures), failures)
 
+    def test_a_grown_window_caught_with_its_old_picture_at_its_new_corner_is_excused(self):
+        baseline = desktop()
+        rest = frame(baseline, (12, 8))
+        grown = (WINDOW[0] - 4, WINDOW[1], WINDOW[2], WINDOW[3])
+        caught = moved_picture(rest, WINDOW, grown)
+        # The part the window added (on the right, past its old picture) shows what X left there.
+        x = grown[0] + (WINDOW[2] - WINDOW[0])
+        caught[WINDOW[1]:WINDOW[3], x:WINDOW[2]] = frame_judge.packed(baseline)[WINDOW[1]:WINDOW[3], x - 4:WINDOW[2] - 4]
+        frames = [(rest, ({1: WINDOW}, {1: WINDOW})), (caught, ({1: grown}, {1: grown})),
+                  (rest, ({1: grown}, {1: grown}))]
+        judge = self.judge()
+        self.assertEqual(self.play(judge, frames), [])
+        self.assertEqual(len(judge.excused), 1)
+
     def test_a_move_no_window_made_is_not_excused(self):
         frames = self.walk([(4, True)])
         band, windows = frames[1]
