@@ -519,13 +519,13 @@ fi
 # locale, folder, over itself or a new file of the folder's name, how the
 # started copy is checked (its card opens, or its tag shows the greeting as
 # the card's drawing code draws it), greeting. Each name is one the locale's
-# code page lacks. The stored bytes of every copy are checked; the tags of
-# copies holding the same bytes, written by the personaliser, are matched by
-# personalise_greetings_e2e, so one tag here is matched too (the longest).
+# code page lacks. The 255-unit limit is left to the dialog's own test and
+# the personaliser's (typed here it took most of a minute). The stored bytes
+# of every copy are checked; the tags of copies holding the same bytes,
+# written by the personaliser, are matched by personalise_greetings_e2e, so
+# one tag here is matched too (the longest).
 cyrillic=Открытка japanese=カード latin="Noël €"
 long_japanese=メリークリスマスそしてよいお年をお迎えくださいみんなでたのしいクリスマスをすごしましょうまたらいねんもよろしくおねがいします
-over_limit=$(printf 'Ж%.0s' $(seq 256))
-at_limit=$(printf '🎄%.0s' $(seq 127))a
 greeting_cases=(
   "C.UTF-8|$cyrillic|new|card|Joyeux Noël, bonne année à tous! 5 €"
   "C.UTF-8|$cyrillic|self|card|Καλά Χριστούγεννα"
@@ -534,8 +534,6 @@ greeting_cases=(
 חג שמח"
   "ja_JP.UTF-8|$latin|new|tag|$long_japanese"
   "ja_JP.UTF-8|$latin|self|card|圣诞快乐 🎄🎁"
-  "C.UTF-8|plain|new|none|$at_limit"
-  "C.UTF-8|plain|new|none|$over_limit"
 )
 for case in "${greeting_cases[@]}"; do
   IFS='|' read -r locale folder_name target_kind check greeting <<<"$case"
