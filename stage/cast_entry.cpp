@@ -54,8 +54,8 @@ void CastEntry::SetDrawRects(const RECT* source, const RECT* dest) const {
     sprite->SetDrawRects(source, dest);
 }
 
-void CastEntry::Draw(HDC hdc, const RECT* update) const {
-    sprite->Draw(hdc, update);
+void CastEntry::Draw(HDC hdc, const RECT* update, FrameBlend blend) const {
+    sprite->Draw(hdc, update, blend);
 }
 
 void CastEntry::OnMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "stage/frame_blend.h"
+
 class Performer;
 class Sprite;
 
@@ -20,7 +22,7 @@ struct CastEntry {
     void RememberRect() const;
     void SetWindow(HWND window) const;
     void SetDrawRects(const RECT* source, const RECT* dest) const;
-    void Draw(HDC hdc, const RECT* update) const;
+    void Draw(HDC hdc, const RECT* update, FrameBlend blend) const;
     void OnMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam) const;
 };
 

@@ -25,8 +25,11 @@ constexpr int kTagFrameBase = 6;
 constexpr int kTagFlipTicks = 5;
 
 GiftBoxSprite::GiftBoxSprite(Scene* owner, HINSTANCE instance, int initialState) : Sprite(owner, instance, 0) {
-    // The frame size has to be known before the first sheet.
+    // The frame size has to be known before the first sheet. Every sheet is
+    // decoded now, before the show: a decode takes longer than a tick.
     SetRect(&screenRect, -kFrameWidth * scale, -kFrameHeight * scale, 0, 0);
+    SetImage(kFetchSheet, kImageKindFig);
+    SetImage(kTagSheet, kImageKindFig);
     SetImage(kEmergeSheet, kImageKindFig);
     SetState(initialState);
 }
@@ -47,6 +50,7 @@ void GiftBoxSprite::SetMessage(const wchar_t* text) {
     messageText = _wcsdup(text ? text : L"");
     RECT box = TagMessageBox();
     FitMessageFont(&messageFont, messageText, box.right - box.left, box.bottom - box.top, scale);
+    TagPictures();
 }
 
 void GiftBoxSprite::ForgetTagPictures() {
@@ -57,11 +61,17 @@ void GiftBoxSprite::ForgetTagPictures() {
 }
 
 HBITMAP GiftBoxSprite::TagPictures() {
-    if (tagPictures || !image || frameColumns <= 0) {
+    if (tagPictures) {
         return tagPictures;
     }
-    int width = screenRect.right - screenRect.left;
-    int height = screenRect.bottom - screenRect.top;
+    int index = 0;
+    HBITMAP sheet = images.Find(kTagSheet, &index);
+    int width = kTagFrameSize.cx * scale;
+    int height = kTagFrameSize.cy * scale;
+    int columns = sheet ? GetBitmapWidth(sheet) / width : 0;
+    if (columns <= 0) {
+        return nullptr;
+    }
     HDC screen = GetDC(nullptr);
     tagPictures = CreateCompatibleBitmap(screen, width * kTagPictureCount, height);
     ReleaseDC(nullptr, screen);
@@ -70,8 +80,8 @@ HBITMAP GiftBoxSprite::TagPictures() {
     }
     for (int i = 0; i < kTagPictureCount; i++) {
         int frame = kTagFrameBase + i;
-        CopyBitmapPart(tagPictures, width * i, 0, width, height, image, width * (frame % frameColumns),
-                       height * (frame / frameColumns));
+        CopyBitmapPart(tagPictures, width * i, 0, width, height, sheet, width * (frame % columns),
+                       height * (frame / columns));
     }
     // The first picture's top-left pixel is the sheet's key colour, so the
     // pictures are drawn keyed like the sheet.
@@ -153,11 +163,8 @@ int GiftBoxSprite::Tick() {
         break;
     case kBoxEmerging:
         if (++counter == kEmergeLength) {
-            // She stands beside the box for the pause; the sheets of the second
-            // half are decoded now, while the picture holds still.
+            // She stands beside the box for the pause.
             SetState(kBoxPause);
-            SetImage(kFetchSheet, kImageKindFig);
-            SetImage(kTagSheet, kImageKindFig);
             SetImage(kEmergeSheet, kImageKindFig);
             counter = kPauseTicks;
             nextState = kBoxEmpty;
@@ -192,13 +199,13 @@ int GiftBoxSprite::Tick() {
     return 0;
 }
 
-void GiftBoxSprite::Draw(HDC hdc, const RECT* update) {
+void GiftBoxSprite::Draw(HDC hdc, const RECT* update, FrameBlend blend) {
     HBITMAP pictures = state == kBoxTag ? TagPictures() : nullptr;
     if (!pictures) {
-        Sprite::Draw(hdc, update);
+        Sprite::Draw(hdc, update, blend);
         return;
     }
-    DrawFrame(hdc, update, pictures, frameOffset, kTagPictureCount, 0);
+    DrawFrame(hdc, update, pictures, frameOffset, kTagPictureCount, 0, blend);
 }
 
 void GiftBoxSprite::OnMouse(HWND, UINT msg, WPARAM, LPARAM) {

@@ -12,6 +12,7 @@ constexpr int kBoxSheet = 205;     // 120 x 150 frames: closed (0) to open (4)
 constexpr int kEmergeSheet = 202;  // 120 x 150: the character rises; 18 stands beside the box
 constexpr int kFetchSheet = 203;   // 120 x 150: taking out the tag
 constexpr int kTagSheet = 204;     // 260 x 170: 0 held up; 6 and 7 the tag alone
+constexpr SIZE kTagFrameSize = {260, 170};
 
 enum GiftBoxState {
     kBoxClosed = 1,
@@ -34,12 +35,13 @@ public:
     GiftBoxSprite(Scene* owner, HINSTANCE instance, int initialState);
     ~GiftBoxSprite() override;
 
-    // Keeps a copy of the message and picks its font for the tag.
+    // Keeps a copy of the message, picks its font for the tag and writes it
+    // on the tag's pictures.
     void SetMessage(const wchar_t* text);
 
     int Tick() override;
     void SetState(int newState) override;
-    void Draw(HDC hdc, const RECT* update) override;
+    void Draw(HDC hdc, const RECT* update, FrameBlend blend) override;
     void OnMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // The message box on the tag frame as shown: kTagMessageBox at the scale.
@@ -50,7 +52,8 @@ public:
     wchar_t* messageText = nullptr;
     MessageFont messageFont;
     // The tag's pictures side by side with the message written on them; made
-    // at the first paint of the tag and kept, so the text is laid out once.
+    // with the message, not during the show: writing it takes longer than a
+    // tick. Made at the first paint of the tag when that failed.
     HBITMAP tagPictures = nullptr;
 
 private:

@@ -113,7 +113,8 @@ HDC LayeredStageWindow::ComposePicture(BOOL withMembers) {
     HBRUSH key = CreateSolidBrush(kKeyColour);
     FillRect(pictureDc, &whole, key);
     DeleteObject(key);
+    // Over the key colour a frame is copied as it is: one blit.
     if (withMembers)
-        DrawMembers(pictureDc);
+        DrawMembers(pictureDc, FrameBlend::kCopy);
     return pictureDc;
 }

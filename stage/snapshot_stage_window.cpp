@@ -368,7 +368,7 @@ void SnapshotStageWindow::ComposePicture() {
         MemoryDc composition(screen, backBuffer);
         MemoryDc behind(screen, desktop.bitmap);
         BitBlt(composition.get(), 0, 0, width, height, behind.get(), 0, 0, SRCCOPY);
-        DrawMembers(composition.get());
+        DrawMembers(composition.get(), FrameBlend::kKeyed);
     }
     ReleaseDC(nullptr, screen);
     composed = TRUE;

@@ -2,6 +2,7 @@
 
 #include "gfx/bitmap_ops.h"
 #include "gfx/display_scale.h"
+#include "gfx/gdi_objects.h"
 #include "stage/scene.h"
 
 // Every sprite switches between at most this many sheets.
@@ -70,11 +71,11 @@ void Sprite::Hide() {
 }
 
 void Sprite::DrawKeyed(HDC hdc, const RECT* update, int keyCorner) {
-    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, keyCorner == 1 ? 1 : 0);
+    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, keyCorner == 1 ? 1 : 0, FrameBlend::kKeyed);
 }
 
-void Sprite::Draw(HDC hdc, const RECT* update) {
-    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, 0);
+void Sprite::Draw(HDC hdc, const RECT* update, FrameBlend blend) {
+    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, 0, blend);
 }
 
 BOOL Sprite::IsShown() {
@@ -94,7 +95,8 @@ void Sprite::SetShown(BOOL show) {
     }
 }
 
-void Sprite::DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, int keyCorner) {
+void Sprite::DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, int keyCorner,
+                       FrameBlend blend) {
     // A hidden sprite draws nothing, wherever the update falls; a sheet
     // narrower than one frame has no frames to draw.
     if (!IsShown() || columns <= 0) {
@@ -111,5 +113,10 @@ void Sprite::DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, in
     int height = screenRect.bottom - screenRect.top;
     int srcX = sourceRect.left + width * (frame % columns);
     int srcY = sourceRect.top + height * (frame / columns);
+    if (blend == FrameBlend::kCopy) {
+        MemoryDc picture(hdc, sheet);
+        BitBlt(hdc, destRect.left, destRect.top, width, height, picture.get(), srcX, srcY, SRCCOPY);
+        return;
+    }
     BlitKeyed(hdc, &destRect, sheet, srcX, srcY, keyCorner);
 }

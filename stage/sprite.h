@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "stage/frame_blend.h"
 #include "stage/image_cache.h"
 
 class Scene;
@@ -62,8 +63,9 @@ public:
     virtual void Hide();
     // Draw keyed on the sheet's bottom-right pixel when keyCorner is 1, else on its top-left.
     virtual void DrawKeyed(HDC hdc, const RECT* update, int keyCorner);
-    // The current frame into destRect, keyed on the sheet's top-left pixel.
-    virtual void Draw(HDC hdc, const RECT* update);
+    // The current frame into destRect, keyed on the sheet's top-left pixel or
+    // copied as it is.
+    virtual void Draw(HDC hdc, const RECT* update, FrameBlend blend);
     // FALSE without a current sheet or frame, else the shown flag.
     virtual BOOL IsShown();
     virtual void OnMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -91,6 +93,6 @@ public:
 protected:
     // Draws frame `frame` of `sheet` (a grid `columns` frames wide, each the
     // size of the screen rectangle) into destRect, keyed on the given corner
-    // of the sheet; nothing when the sprite is not shown.
-    void DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, int keyCorner);
+    // of the sheet or copied as it is; nothing when the sprite is not shown.
+    void DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, int keyCorner, FrameBlend blend);
 };

@@ -146,7 +146,7 @@ void StageWindow::SetTopmost(BOOL flag) {
     SetWindowPos(hwnd, flag ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void StageWindow::DrawMembers(HDC dc) {
+void StageWindow::DrawMembers(HDC dc, FrameBlend blend) {
     // Each sprite is clipped to its own rectangle; later members draw over earlier ones.
     RECT whole = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
     HRGN clip = CreateRectRgn(0, 0, 1, 1);
@@ -155,7 +155,7 @@ void StageWindow::DrawMembers(HDC dc) {
         OffsetRect(&r, -rect.left, -rect.top);
         SetRectRgn(clip, r.left, r.top, r.right, r.bottom);
         SelectClipRgn(dc, clip);
-        members[i]->Draw(dc, &whole);
+        members[i]->Draw(dc, &whole, blend);
     }
     SelectClipRgn(dc, nullptr);
     DeleteObject(clip);

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "stage/frame_blend.h"
+
 class Stage;
 class StageWindow;
 struct CastEntry;
@@ -94,7 +96,7 @@ protected:
     // Hides a shown window and parks it at (-1, -1); returns whether it was shown.
     BOOL ParkHidden();
     // Draws the members onto `dc`, which holds the window's whole picture.
-    void DrawMembers(HDC dc);
+    void DrawMembers(HDC dc, FrameBlend blend);
 
 private:
     RECT GetMemberRect(const CastEntry* entry) const;

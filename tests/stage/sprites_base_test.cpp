@@ -125,7 +125,7 @@ TEST(Sprite, DrawsEachFrameFromItsPlaceInTheSheet) {
         sprite.frameBase = c.base;
         sprite.frameOffset = c.offset;
         RECT update = {0, 0, 140, 170};
-        sprite.Draw(canvas.dc, &update);
+        sprite.Draw(canvas.dc, &update, FrameBlend::kKeyed);
         ExpectFrameDrawn(canvas, sheet, c.srcX, c.srcY, dest, background);
     }
 }
@@ -141,7 +141,7 @@ TEST(Sprite, DrawsTheSourcePartOfTheFrame) {
     const RECT dest = {0, 0, 120, 75};
     sprite.SetDrawRects(&source, &dest);
     Canvas canvas(120, 75, RGB(0, 0, 0));
-    sprite.Draw(canvas.dc, &dest);
+    sprite.Draw(canvas.dc, &dest, FrameBlend::kKeyed);
     ExpectFrameDrawn(canvas, sheet, 360, 450 + 75, dest, RGB(0, 0, 0));
 }
 
@@ -156,7 +156,7 @@ TEST(Sprite, HiddenSpriteDrawsNothingWhereverTheUpdateIs) {
     const RECT updates[] = {{0, 0, 120, 150}, {200, 200, 300, 300}};
     for (const RECT& update : updates) {
         Canvas canvas(120, 150, RGB(0, 0, 0));
-        sprite.Draw(canvas.dc, &update);
+        sprite.Draw(canvas.dc, &update, FrameBlend::kKeyed);
         RECT ink = canvas.Ink(RGB(0, 0, 0));
         EXPECT_TRUE(IsRectEmpty(&ink));
     }

@@ -55,11 +55,9 @@ GiftBoxSprite* NewBox() {
 TEST(GiftBoxSprite, TimelineTickByTick) {
     GiftBoxSprite* box = NewBox();
     DecodeCounter decodes;
-    EXPECT_EQ(decodes.Count(*box), 2) << "202 and 205 are decoded at construction";
+    EXPECT_EQ(decodes.Count(*box), 4) << "every sheet is decoded at construction";
 
     int tick = 0;
-    int previousSheet = 0;
-    int previousFrame = -1;
     for (const Phase& phase : kTimeline) {
         ASSERT_TRUE(phase.frames.size() == 1 || int(phase.frames.size()) == phase.ticks) << phase.name;
         for (int i = 0; i < phase.ticks; i++, tick++) {
@@ -78,16 +76,8 @@ TEST(GiftBoxSprite, TimelineTickByTick) {
             EXPECT_EQ(box->screenRect.bottom - box->screenRect.top, phase.height);
             EXPECT_TRUE(box->IsShown());
 
-            int decoded = tick > 0 ? decodes.Count(*box) : 0;
-            if (decoded) {
-                // Sheets are decoded only while the picture holds still.
-                EXPECT_EQ(tick, 87);
-                EXPECT_EQ(decoded, 2);
-                EXPECT_EQ(SheetOf(*box), previousSheet);
-                EXPECT_EQ(FrameOf(*box), previousFrame);
-            }
-            previousSheet = SheetOf(*box);
-            previousFrame = FrameOf(*box);
+            // A decode takes longer than a tick: none during the show.
+            EXPECT_EQ(decodes.Count(*box), 0);
 
             if (tick == 87) {
                 EXPECT_EQ(box->nextState, kBoxEmpty);
@@ -126,7 +116,7 @@ void DrawBox(GiftBoxSprite* box, Canvas* canvas, const RECT& dest) {
     RECT frame = {0, 0, dest.right - dest.left, dest.bottom - dest.top};
     box->SetDrawRects(&frame, &dest);
     RECT update = {0, 0, canvas->width, canvas->height};
-    box->Draw(canvas->dc, &update);
+    box->Draw(canvas->dc, &update, FrameBlend::kKeyed);
 }
 
 TEST(GiftBoxSprite, MessageIsDrawnOnTheTagOnly) {
@@ -135,6 +125,7 @@ TEST(GiftBoxSprite, MessageIsDrawnOnTheTagOnly) {
     withText->SetMessage(L"Joyeux Noel");
     without->SetMessage(L"");
     ASSERT_NE(withText->messageFont.font, nullptr);
+    EXPECT_NE(withText->tagPictures, nullptr) << "written with the message, not during the show";
     for (GiftBoxSprite* box : {withText, without}) {
         box->SetState(kBoxTagHeldUp);
     }

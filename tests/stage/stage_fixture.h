@@ -32,7 +32,7 @@ public:
     int Tick() override { return 0; }
     void SetState(int newState) override { state = newState; }
     BOOL IsShown() override { return shown; }
-    void Draw(HDC hdc, const RECT*) override {
+    void Draw(HDC hdc, const RECT*, FrameBlend) override {
         if (!IsShown())
             return;
         RECT inner = destRect;

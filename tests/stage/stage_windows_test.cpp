@@ -440,7 +440,7 @@ TEST_F(DesktopWatching, PixelsChangingJustOutsideAWindowRecaptureIt) {
 class EdgeToEdgeSprite : public BlockSprite {
 public:
     using BlockSprite::BlockSprite;
-    void Draw(HDC hdc, const RECT*) override {
+    void Draw(HDC hdc, const RECT*, FrameBlend) override {
         HBRUSH brush = CreateSolidBrush(colour);
         FillRect(hdc, &destRect, brush);
         DeleteObject(brush);

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         FillRect(dc, &frame, desktop);
         DeleteObject(desktop);
         tag.SetDrawRects(&frame, &frame);
-        tag.Draw(dc, &frame);
+        tag.Draw(dc, &frame, FrameBlend::kKeyed);
         SelectObject(dc, old);
         written &= WriteBitmap(dc, bitmap, frame.right, frame.bottom, argv[2] + std::to_string(picture) + ".bmp");
         SelectObject(dc, bitmap);
