@@ -205,7 +205,7 @@ void GiftBoxSprite::Draw(HDC hdc, const RECT* update, FrameBlend blend) {
         Sprite::Draw(hdc, update, blend);
         return;
     }
-    DrawFrame(hdc, update, pictures, frameOffset, kTagPictureCount, 0, blend);
+    DrawFrame(hdc, update, pictures, frameOffset, kTagPictureCount, blend);
 }
 
 void GiftBoxSprite::OnMouse(HWND, UINT msg, WPARAM, LPARAM) {

@@ -70,12 +70,8 @@ void Sprite::Hide() {
     shown = FALSE;
 }
 
-void Sprite::DrawKeyed(HDC hdc, const RECT* update, int keyCorner) {
-    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, keyCorner == 1 ? 1 : 0, FrameBlend::kKeyed);
-}
-
 void Sprite::Draw(HDC hdc, const RECT* update, FrameBlend blend) {
-    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, 0, blend);
+    DrawFrame(hdc, update, image, frameBase + frameOffset, frameColumns, blend);
 }
 
 BOOL Sprite::IsShown() {
@@ -95,8 +91,7 @@ void Sprite::SetShown(BOOL show) {
     }
 }
 
-void Sprite::DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, int keyCorner,
-                       FrameBlend blend) {
+void Sprite::DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, FrameBlend blend) {
     // A hidden sprite draws nothing, wherever the update falls; a sheet
     // narrower than one frame has no frames to draw.
     if (!IsShown() || columns <= 0) {
@@ -118,5 +113,5 @@ void Sprite::DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, in
         BitBlt(hdc, destRect.left, destRect.top, width, height, picture.get(), srcX, srcY, SRCCOPY);
         return;
     }
-    BlitKeyed(hdc, &destRect, sheet, srcX, srcY, keyCorner);
+    BlitKeyedTopLeft(hdc, &destRect, sheet, srcX, srcY);
 }

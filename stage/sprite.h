@@ -61,8 +61,6 @@ public:
     virtual void Notify(int value);
     virtual void Show();
     virtual void Hide();
-    // Draw keyed on the sheet's bottom-right pixel when keyCorner is 1, else on its top-left.
-    virtual void DrawKeyed(HDC hdc, const RECT* update, int keyCorner);
     // The current frame into destRect, keyed on the sheet's top-left pixel or
     // copied as it is.
     virtual void Draw(HDC hdc, const RECT* update, FrameBlend blend);
@@ -92,7 +90,7 @@ public:
 
 protected:
     // Draws frame `frame` of `sheet` (a grid `columns` frames wide, each the
-    // size of the screen rectangle) into destRect, keyed on the given corner
-    // of the sheet or copied as it is; nothing when the sprite is not shown.
-    void DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, int keyCorner, FrameBlend blend);
+    // size of the screen rectangle) into destRect, keyed on the sheet's
+    // top-left pixel or copied as it is; nothing when the sprite is not shown.
+    void DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, int columns, FrameBlend blend);
 };
