@@ -7,8 +7,9 @@ card; the copy is started under Wine and its tag must show exactly the
 picture tag_probe.exe draws for the same text (fed to the probe as UTF-8,
 whatever form the copy stores), so a glyph missing, replaced or misplaced
 fails it. A copy holding Windows-1252 bytes without the mark, as every copy
-made by earlier cards does, must show its text as before. A greeting over
-the card's limit is refused and writes nothing.
+made by earlier cards does, must show its text as before, also under a
+system code page other than Windows-1252. A greeting over the card's limit
+is refused and writes nothing.
 
 The tag shows about 27 s into the show, so the copies run on several rigs at
 once (scripts/wine-rig on a small screen of its own, each with its own
@@ -72,6 +73,9 @@ GREETINGS = [
     ("made-before", "Grüße und Küsse €", "cp1252"),
 ]
 OVER = FULL + "!"
+# Copies stored in Windows-1252 run where the system's code page is another
+# one (Wine's 1251 in a Russian locale): they must read the same there.
+LOCALES = {"windows-1252": "ru_RU.UTF-8", "made-before": "ru_RU.UTF-8"}
 
 
 def write_copy(tool, card, out, greeting, form, name):
@@ -160,7 +164,8 @@ def show(args):
         start = time.monotonic()
         prefix = os.path.join(args.out, name + ".probe")
         subprocess.run(["wine", args.probe, prefix + ".txt", prefix], check=True, stdin=subprocess.DEVNULL)
-        card = subprocess.Popen(["wine", os.path.join(args.out, name + ".exe")], stdin=subprocess.DEVNULL,
+        env = dict(os.environ, LC_ALL=LOCALES[name]) if name in LOCALES else None
+        card = subprocess.Popen(["wine", os.path.join(args.out, name + ".exe")], env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             match, shot = wait_for_tag([prefix + "0.bmp", prefix + "1.bmp"], TAG_TIMEOUT, step=1.0)
@@ -175,7 +180,9 @@ def show(args):
                   flush=True)
             ok = False
         else:
-            print(f"{name}: the tag shows exactly as expected at {match.x},{match.y} after {took:.0f} s", flush=True)
+            where = f" (in {LOCALES[name]})" if name in LOCALES else ""
+            print(f"{name}{where}: the tag shows exactly as expected at {match.x},{match.y} after {took:.0f} s",
+                  flush=True)
     return 0 if ok else 1
 
 
