@@ -168,6 +168,10 @@ protected:
         WriteAll(target, "the card as it was before");
     }
     void TearDown() override {
+        // A relaunched copy may still be ending, or hang in its start-up: it
+        // would keep this test's output open after the test is done (a Wine
+        // process inherits its starter's standard streams) and its file here.
+        EndProgramsRunningFrom(folder);
         for (const std::wstring& name : ListFolder(Widen(folder)))
             DeleteFileW((Widen(folder) + name).c_str());
         RemoveDirectoryA(folder.c_str());
