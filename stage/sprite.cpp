@@ -110,7 +110,8 @@ void Sprite::DrawFrame(HDC hdc, const RECT* update, HBITMAP sheet, int frame, in
     int srcY = sourceRect.top + height * (frame / columns);
     if (blend == FrameBlend::kCopy) {
         MemoryDc picture(hdc, sheet);
-        BitBlt(hdc, destRect.left, destRect.top, width, height, picture.get(), srcX, srcY, SRCCOPY);
+        BitBlt(hdc, destRect.left, destRect.top, destRect.right - destRect.left, destRect.bottom - destRect.top,
+               picture.get(), srcX, srcY, SRCCOPY);
         return;
     }
     BlitKeyedTopLeft(hdc, &destRect, sheet, srcX, srcY);

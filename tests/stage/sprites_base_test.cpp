@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx/bitmap_ops.h"
+#include "gfx/palette.h"
 #include "stage/sprite.h"
 #include "tests/stage/sprites_canvas.h"
 
@@ -143,6 +144,13 @@ TEST(Sprite, DrawsTheSourcePartOfTheFrame) {
     Canvas canvas(120, 75, RGB(0, 0, 0));
     sprite.Draw(canvas.dc, &dest, FrameBlend::kKeyed);
     ExpectFrameDrawn(canvas, sheet, 360, 450 + 75, dest, RGB(0, 0, 0));
+    // Copied as it is over the key colour: the same part of frame 13, and
+    // nothing of the frame below it in the sheet.
+    sprite.frameOffset = 13;
+    Canvas overKey(120, 150, kKeyColour);
+    RECT whole = {0, 0, 120, 150};
+    sprite.Draw(overKey.dc, &whole, FrameBlend::kCopy);
+    ExpectFrameDrawn(overKey, sheet, 360, 300 + 75, dest, kKeyColour);
 }
 
 TEST(Sprite, HiddenSpriteDrawsNothingWhereverTheUpdateIs) {
