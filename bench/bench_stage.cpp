@@ -1,8 +1,10 @@
 // The stage's cost per tick during the show: everything one tick causes (the
 // host window's timer handling with its foreground check, scene step,
-// grouping, background capture and presentation, and every paint and
-// recapture step it leads to), summed per tick, while another window is
-// activated and moved now and then, away from the sprites and across them;
+// grouping, background capture and presentation, every paint and recapture
+// step it leads to, and the thread's first look at its empty queue after it,
+// where Wine hands the new pixels to the X server), summed per tick, while
+// another window is activated and moved now and then, away from the sprites
+// and across them;
 // for the stage the card chooses, for the snapshot stage, and for the floor:
 // the same windows' moves and new pictures, taken from the first run,
 // replayed on plain popups moved and painted with one blit each. Besides:
@@ -96,14 +98,27 @@ double MillisecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
 
 // Dispatches what is waiting; the time spent on the program's own windows
 // adds to the tick that caused it (a paint the window system asked for, a
-// recapture's steps).
-void DispatchPending(HWND foreign, std::vector<double>* tickMs) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
-            continue;
+// recapture's steps). Right after a tick, `handOver` adds the look that finds
+// the queue empty too: that is where Wine hands the pixels painted into a
+// window to the X server, and handles the X events the tick caused (a
+// colour-keyed window's new shape exposes parts of it, which Wine then sends
+// again). UpdateLayeredWindow hands its picture over within the call, so
+// without that look a plain paint would be timed without its way to the
+// screen and a layered one with it.
+void DispatchPending(HWND foreign, std::vector<double>* tickMs, bool handOver = false) {
+    for (;;) {
+        MSG msg;
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
+        BOOL got = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        if (!got) {
+            QueryPerformanceCounter(&end);
+            if (handOver && !tickMs->empty())
+                tickMs->back() += MillisecondsBetween(start, end);
+            return;
+        }
+        if (msg.message == WM_QUIT)
+            continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
         QueryPerformanceCounter(&end);
@@ -111,6 +126,17 @@ void DispatchPending(HWND foreign, std::vector<double>* tickMs) {
             continue;
         tickMs->back() += MillisecondsBetween(start, end);
     }
+}
+
+// A tick has reached the screen once Wine has handed over its pixels and
+// handled the events the X server sent back for them: a colour-keyed window
+// whose shape grew is exposed there, row by row, and sends those parts
+// again. The screen read between makes the server answer first.
+void FinishTick(HWND foreign, std::vector<double>* tickMs) {
+    DispatchPending(foreign, tickMs, true);
+    LetTheScreenFinish();
+    DispatchPending(foreign, tickMs, true);
+    LetTheScreenFinish();
 }
 
 bool AnyWindowSettling(const Stage* stage) {
@@ -246,8 +272,7 @@ ShowRun PlayShow(HINSTANCE instance, BOOL snapshot) {
         SendMessageA(app->hostWindow, WM_TIMER, 1, 0);
         QueryPerformanceCounter(&end);
         run.tickMs.push_back(MillisecondsBetween(start, end));
-        DispatchPending(foreign, &run.tickMs);
-        LetTheScreenFinish();
+        FinishTick(foreign, &run.tickMs);
         RunGap(stage, foreign, &run.tickMs);
         run.frames.push_back(FramesOf(stage));
 
@@ -356,8 +381,7 @@ std::vector<double> ReplayOnPlainWindows(HINSTANCE instance, const std::vector<T
         }
         QueryPerformanceCounter(&end);
         tickMs.push_back(MillisecondsBetween(start, end));
-        DispatchPending(nullptr, &tickMs);
-        LetTheScreenFinish();
+        FinishTick(nullptr, &tickMs);
         before = tick;
         DWORD gapStart = GetTickCount();
         while (GetTickCount() - gapStart < kGapMs) {
