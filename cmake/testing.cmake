@@ -26,3 +26,20 @@ function(cardling_add_test name)
     set_tests_properties(${name}_8bit PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# cardling_share_the_rig(): called at the end of every folder of Windows tests.
+# Those tests share the rig's displays, Wine prefixes and processors: each
+# takes the lock "rig", so that a parallel run keeps them one after the
+# other; a test labelled own-rig brings a rig of its own and runs beside them.
+function(cardling_share_the_rig)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} LABELS labels)
+    if(NOT "own-rig" IN_LIST labels)
+      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK rig)
+    endif()
+  endforeach()
+endfunction()
