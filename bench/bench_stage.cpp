@@ -1,8 +1,9 @@
 // The stage's cost per tick during the show: everything one tick causes (the
 // host window's timer handling with its foreground check, scene step,
 // grouping, background capture and presentation, every paint and recapture
-// step it leads to, and the thread's first look at its empty queue after it,
-// where Wine hands the new pixels to the X server), summed per tick, while
+// step it leads to, and the thread's looks at its empty queue after it, where
+// Wine hands the new pixels to the X server and handles what the server sends
+// back for them: `FinishTick`), summed per tick, while
 // another window is activated and moved now and then, away from the sprites
 // and across them;
 // for the stage the card chooses, for the snapshot stage, and for the floor:
@@ -98,13 +99,10 @@ double MillisecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
 
 // Dispatches what is waiting; the time spent on the program's own windows
 // adds to the tick that caused it (a paint the window system asked for, a
-// recapture's steps). Right after a tick, `handOver` adds the look that finds
-// the queue empty too: that is where Wine hands the pixels painted into a
-// window to the X server, and handles the X events the tick caused (a
-// colour-keyed window's new shape exposes parts of it, which Wine then sends
-// again). UpdateLayeredWindow hands its picture over within the call, so
-// without that look a plain paint would be timed without its way to the
-// screen and a layered one with it.
+// recapture's steps). With `handOver` the look that finds the queue empty
+// adds to the tick too: UpdateLayeredWindow hands its picture to the X
+// server within the call, a plain paint only there, so without it a plain
+// paint would be timed without its way to the screen and a layered one with it.
 void DispatchPending(HWND foreign, std::vector<double>* tickMs, bool handOver = false) {
     for (;;) {
         MSG msg;
