@@ -30,6 +30,12 @@ int CastEntry::GetSize() const {
     return PackedSize(r);
 }
 
+RECT CastEntry::GetReach() const {
+    RECT r;
+    sprite->GetReach(&r);
+    return r;
+}
+
 int CastEntry::GetPreviousPosition() const {
     RECT r;
     sprite->GetPreviousRect(&r);

@@ -17,6 +17,7 @@ struct CastEntry {
     BOOL IsShown() const;
     int GetPosition() const;
     int GetSize() const;
+    RECT GetReach() const;
     int GetPreviousPosition() const;
     int GetPreviousSize() const;
     void RememberRect() const;

@@ -94,6 +94,17 @@ HBITMAP GiftBoxSprite::TagPictures() {
     return tagPictures;
 }
 
+RECT GiftBoxSprite::TagRectOver(const RECT& box) const {
+    // 260 x 170 over the 120 x 150 box: same bottom edge, same centre.
+    return RECT{box.left - 70 * scale, box.top - 20 * scale, box.left + 190 * scale, box.top + 150 * scale};
+}
+
+void GiftBoxSprite::GetReach(RECT* rect) {
+    // A window that moved its corner and grew in one step would show its
+    // old picture at the new corner for a moment.
+    *rect = state < kBoxTagHeldUp ? TagRectOver(screenRect) : screenRect;
+}
+
 void GiftBoxSprite::SetState(int newState) {
     state = newState;
     frameOffset = 0;
@@ -123,15 +134,11 @@ void GiftBoxSprite::SetState(int newState) {
         counter = 0;
         holdCounter = 2;
         break;
-    case kBoxTagHeldUp: {
-        // 260 x 170 over the old 120 x 150: same bottom edge, same centre.
-        RECT old = screenRect;
-        SetRect(&screenRect, old.left - 70 * scale, old.top - 20 * scale, old.left + 190 * scale,
-                old.top + 150 * scale);
+    case kBoxTagHeldUp:
+        screenRect = TagRectOver(screenRect);
         SetImage(kTagSheet, kImageKindFig);
         counter = 0;
         break;
-    }
     case kBoxTag:
         frameBase = kTagFrameBase;
         SetImage(kTagSheet, kImageKindFig);

@@ -41,6 +41,8 @@ public:
 
     int Tick() override;
     void SetState(int newState) override;
+    // The tag's place from the start: the box grows into it where it stands.
+    void GetReach(RECT* rect) override;
     void Draw(HDC hdc, const RECT* update, FrameBlend blend) override;
     void OnMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -57,6 +59,7 @@ public:
     HBITMAP tagPictures = nullptr;
 
 private:
+    RECT TagRectOver(const RECT& box) const;
     HBITMAP TagPictures();
     void ForgetTagPictures();
 };

@@ -52,6 +52,10 @@ void Sprite::GetScreenRect(RECT* rect) {
     *rect = screenRect;
 }
 
+void Sprite::GetReach(RECT* rect) {
+    *rect = screenRect;
+}
+
 void Sprite::GetPreviousRect(RECT* rect) {
     *rect = previousRect;
 }

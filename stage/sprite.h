@@ -53,6 +53,9 @@ public:
     virtual void MoveTo(int x, int y);
     virtual void SetScreenRect(const RECT* rect);
     virtual void GetScreenRect(RECT* rect);
+    // What a window showing this sprite alone must cover so that it never
+    // grows in place: the screen rectangle, unless the sprite will grow.
+    virtual void GetReach(RECT* rect);
     virtual void GetPreviousRect(RECT* rect);
     virtual void RememberRect();
     // One animation step; returns this tick's movement, packed.

@@ -205,7 +205,7 @@ int Stage::GiveEachSpriteAWindow() {
             continue;
         window->AddMember(entry);
         entry->SetWindow(window->hwnd);
-        window->SetGroupRect(RectFromPacked(entry->GetPosition(), entry->GetSize()));
+        window->SetGroupRect(entry->GetReach());
         entry->RememberRect();
     }
     return castCount;

@@ -96,14 +96,14 @@ class DesktopWithWindowManager(unittest.TestCase):
         x0 = (width - BOX_SIZE[0]) // 2
         box = (x0, height - 190) + BOX_SIZE
         tag = (x0 - 70, height - 210) + TAG_SIZE
-        cls.box, cls.box_clicks = box, 0
-        if cls.stage_window_at(box, 20):
+        cls.box, cls.tag, cls.box_clicks = box, tag, 0
+        if cls.stage_window_at(tag, 20):
             # The box does nothing on a left click until the tag is out.
             for _ in range(2):
                 click(box[0] + 60, box[1] + 120, 1)
                 cls.box_clicks += 1
                 time.sleep(1.0)
-        cls.tag_seen = cls.stage_window_at(tag, 60)
+        cls.tag_seen = cls.stage_window_at(tag, 60, wider_than=BOX_SIZE[0])
         cls.card = None
         cls.card_state, cls.card_icon, cls.active_with_card, cls.over_card = [], [], [], None
         if cls.tag_seen:
@@ -139,9 +139,15 @@ class DesktopWithWindowManager(unittest.TestCase):
         return mapped, picture_shown_whole(card, card_picture())
 
     @classmethod
-    def stage_window_at(cls, place, timeout):
+    def stage_window_at(cls, place, timeout, wider_than=0):
+        """Whether a stage window shows at `place` within `timeout` seconds. The box's window has the
+        tag's place from the start: the tag is out when what shows of it is wider than the box."""
+        def showing(window):
+            extent = cls.display.shape_extent(window)
+            return extent is None or extent[2] > wider_than
+
         def shown():
-            return any(w[1:3] == ("", PROGRAM_CLASS) and w[3:7] == place and w[7]
+            return any(w[1:3] == ("", PROGRAM_CLASS) and w[3:7] == place and w[7] and showing(w[0])
                        for w in cls.display.top_level_windows())
         return wait_for(shown, timeout)
 
@@ -179,7 +185,7 @@ class DesktopWithWindowManager(unittest.TestCase):
         process = subprocess.Popen(["wine", EXE], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:
-            self.assertTrue(self.stage_window_at(self.box, 20), "the gift box never showed")
+            self.assertTrue(self.stage_window_at(self.tag, 20), "the gift box never showed")
             time.sleep(0.5)
             click(self.box[0] + 60, self.box[1] + 120, 3)
             card = wait_for(self.listed_card, 5)

@@ -11,6 +11,7 @@ REPARENT_NOTIFY = 21
 ANY_PROPERTY_TYPE = 0
 
 x11 = ctypes.CDLL("libX11.so.6")
+xext = ctypes.CDLL("libXext.so.6")
 x11.XInitThreads()
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -81,6 +82,9 @@ class XEvent(ctypes.Union):
                 ("pad", ctypes.c_long * 24)]
 
 
+xext.XShapeQueryExtents.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 10
+
+
 # A window that vanished between an event and our look at it is no failure.
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
 x11.XSetErrorHandler(ERROR_HANDLER)
@@ -146,6 +150,17 @@ class Display:
         if not x11.XGetWindowAttributes(self.handle, window, ctypes.byref(attributes)):
             return None
         return attributes.x, attributes.y, attributes.width, attributes.height, attributes.map_state == 2
+
+    def shape_extent(self, window):
+        """(x, y, width, height) of what shows of a shaped window, within it; None when it has no shape."""
+        shaped, clip_shaped = ctypes.c_int(), ctypes.c_int()
+        place = [ctypes.c_int() for _ in range(4)]
+        clip = [ctypes.c_int() for _ in range(4)]
+        if not xext.XShapeQueryExtents(self.handle, window, ctypes.byref(shaped),
+                                       *(ctypes.byref(v) for v in place), ctypes.byref(clip_shaped),
+                                       *(ctypes.byref(v) for v in clip)):
+            return None
+        return tuple(v.value for v in place) if shaped.value else None
 
     def keep_contents(self, window):
         """Asks the server to keep the window's picture while it is covered (backing store): what

@@ -55,11 +55,10 @@ PROGRAM_CLASS = "cardling.exe"
 # excuse, each tied to a move read from the X server. The snapshot stage moves
 # windows whose pictures hold the desktop on every step. The layered stage
 # moves each sprite's window with it, so what X shows for a moment is the
-# sprite's previous frame where it now stands, which is no fault; only a
-# window that grows left or up with a new picture (the tag taking the box's
-# place, once a show) can show its old picture out of place.
+# sprite's previous frame where it now stands, which is no fault, and the
+# box's window has the tag's place from the start: it excuses nothing.
 SNAPSHOT_EXCUSABLE = 3
-LAYERED_EXCUSABLE = 1
+LAYERED_EXCUSABLE = 0
 
 
 def snapshot_stage():

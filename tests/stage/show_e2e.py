@@ -546,7 +546,10 @@ def save_pictures(shots, frames_out):
 def right_click_run(args, desktops, screen):
     card = start(args.card, args.out, "right-click")
     bx, by = desktops.judge().box_place
-    if not wait_for(lambda: (bx, by, bx + 120, by + 150) in card_windows(screen)[0], 20):
+    # The box's own window on the layered stage is the tag's place, where the box grows into the tag.
+    box_window_shown = lambda: any(x0 <= bx and y0 <= by and x1 >= bx + 120 and y1 >= by + 150
+                                   for x0, y0, x1, y1 in card_windows(screen)[0])
+    if not wait_for(box_window_shown, 20):
         fail("the gift box did not appear for the right click")
         stop(card)
         return
