@@ -46,6 +46,9 @@ const Phase kTimeline[] = {
     {"tag", 15, kBoxTag, 204, {6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 6, 6, 6, 6, 6}, 260, 170},
 };
 
+// Where the tag stands over a box at (452, 550).
+constexpr RECT kTagPlace = {382, 530, 642, 700};
+
 GiftBoxSprite* NewBox() {
     GiftBoxSprite* box = new GiftBoxSprite(nullptr, GetModuleHandleA(nullptr), kBoxClosed);
     box->SetBounds(452, 550, 120, 150);
@@ -76,6 +79,12 @@ TEST(GiftBoxSprite, TimelineTickByTick) {
             EXPECT_EQ(box->screenRect.bottom - box->screenRect.top, phase.height);
             EXPECT_TRUE(box->IsShown());
 
+            // A window of its own holds the tag's place from the start, so
+            // that it never moves its corner and grows in one step.
+            RECT reach;
+            box->GetReach(&reach);
+            EXPECT_TRUE(EqualRect(&reach, &kTagPlace));
+
             // A decode takes longer than a tick: none during the show.
             EXPECT_EQ(decodes.Count(*box), 0);
 
@@ -91,11 +100,7 @@ TEST(GiftBoxSprite, TimelineTickByTick) {
         }
     }
     EXPECT_EQ(decodes.Count(*box), 0);
-    RECT tag = box->screenRect;
-    EXPECT_EQ(tag.left, 382);
-    EXPECT_EQ(tag.top, 530);
-    EXPECT_EQ(tag.right, 642);
-    EXPECT_EQ(tag.bottom, 700);
+    EXPECT_TRUE(EqualRect(&box->screenRect, &kTagPlace));
 
     box->OnMouse(nullptr, WM_RBUTTONDOWN, MK_RBUTTON, 0);
     box->OnMouse(nullptr, WM_LBUTTONUP, 0, 0);
