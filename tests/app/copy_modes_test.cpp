@@ -89,22 +89,27 @@ std::vector<std::wstring> ListFolder(const std::wstring& folder) {
 
 // Ends every process whose program lies in `folder`. Under Wine a process
 // killed while it starts another can leave that one hanging in its start-up,
-// holding its executable.
+// holding its executable, and such a process has no image path yet: it is
+// known by its program's file name alone.
 void EndProgramsRunningFrom(const std::string& folder) {
+    std::vector<std::wstring> names = ListFolder(Widen(folder));
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return;
-    PROCESSENTRY32 entry = {};
+    PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
         HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
                                      entry.th32ProcessID);
         if (!process)
             continue;
         char image[MAX_PATH];
         DWORD size = sizeof(image);
-        if (QueryFullProcessImageNameA(process, 0, image, &size) &&
-            _strnicmp(image, folder.c_str(), folder.size()) == 0) {
+        bool ours = QueryFullProcessImageNameA(process, 0, image, &size) &&
+                    _strnicmp(image, folder.c_str(), folder.size()) == 0;
+        for (const std::wstring& name : names)
+            ours = ours || _wcsicmp(entry.szExeFile, name.c_str()) == 0;
+        if (ours) {
             TerminateProcess(process, 1);
             WaitForSingleObject(process, 5000);
         }
