@@ -546,9 +546,11 @@ def save_pictures(shots, frames_out):
 def right_click_run(args, desktops, screen):
     card = start(args.card, args.out, "right-click")
     bx, by = desktops.judge().box_place
-    # The box's own window on the layered stage is the tag's place, where the box grows into the tag.
-    box_window_shown = lambda: any(x0 <= bx and y0 <= by and x1 >= bx + 120 and y1 >= by + 150
-                                   for x0, y0, x1, y1 in card_windows(screen)[0])
+    def box_window_shown():
+        # The box's own window on the layered stage is the tag's place, where the box grows into the tag.
+        return any(x0 <= bx and y0 <= by and x1 >= bx + 120 and y1 >= by + 150
+                   for x0, y0, x1, y1 in card_windows(screen)[0])
+
     if not wait_for(box_window_shown, 20):
         fail("the gift box did not appear for the right click")
         stop(card)
