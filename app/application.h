@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "card/utf8_paths.h"
+
 class Stage;
 
 // Sequencer device id meaning "no device open".
@@ -23,12 +25,13 @@ public:
     // Music (app/music_player.cpp). A null name plays the default tune.
     void PlayMusic(const char* name);
     void StopMusic();
+    // `path` in UTF-8.
     UINT OpenAndPlayMidi(HWND window, const char* path);
 
     HINSTANCE instance = nullptr;
     Stage* stage = nullptr;
     HWND hostWindow = nullptr;
-    char musicFile[MAX_PATH] = {};
+    char musicFile[kUtf8PathSize] = {};  // UTF-8; empty while no tune is on hand
     UINT musicDevice = kNoMusicDevice;
     int staleNotifyCount = 0;
 };

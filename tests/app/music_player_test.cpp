@@ -26,9 +26,19 @@ std::string ResourceBytes(const char* name) {
     return std::string(bytes, SizeofResource(nullptr, found));
 }
 
+std::wstring Wide(const std::string& utf8) {
+    wchar_t wide[MAX_PATH];
+    return MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, MAX_PATH) > 0 ? wide : L"";
+}
+
+std::string Utf8(const std::wstring& wide) {
+    char utf8[MAX_PATH * 3];
+    return WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr) > 0 ? utf8 : "";
+}
+
 std::string FileBytes(const std::string& path) {
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return {};
     }
@@ -40,17 +50,22 @@ std::string FileBytes(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring TempFolder() {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return folder;
 }
 
 // Files in the temporary folder holding one of our tunes (other programs may
-// use the folder at the same time).
+// use the folder at the same time), as UTF-8 paths.
 std::set<std::string> TuneFiles() {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
+    std::wstring folder = TempFolder();
     std::set<std::string> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((std::string(folder) + "*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
         return found;
     }
@@ -58,7 +73,7 @@ std::set<std::string> TuneFiles() {
     const std::string second = ResourceBytes("SECOND");
     const std::string broken = ResourceBytes("BROKEN");
     do {
-        std::string path = std::string(folder) + entry.cFileName;
+        std::string path = Utf8(folder + entry.cFileName);
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             continue;
         }
@@ -66,7 +81,7 @@ std::set<std::string> TuneFiles() {
         if (bytes == first || bytes == second || bytes == broken) {
             found.insert(path);
         }
-    } while (FindNextFileA(search, &entry));
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
     return found;
 }
@@ -78,7 +93,7 @@ protected:
     void SetUp() override {
         // What a failed earlier run left behind would count as ours.
         for (const std::string& path : TuneFiles()) {
-            DeleteFileA(path.c_str());
+            DeleteFileW(Wide(path).c_str());
         }
         // The host window deletes the Application when it is destroyed.
         app = new Application(GetModuleHandleA(nullptr), "");
@@ -196,11 +211,32 @@ TEST_F(MusicPlayer, ATuneTheSequencerRefusesOwesNoNotification) {
     EXPECT_FALSE(Exists(second));
 }
 
+// A user's temporary folder can bear a name that the system's ANSI code page
+// can't spell; the tune is written and opened there all the same.
+TEST_F(MusicPlayer, ATemporaryFolderNamedInAnyScriptHoldsTheTune) {
+    Notify();
+    const std::wstring usual = TempFolder();
+    const std::wstring folder =
+        usual + L"\u041c\u0435\u043b\u043e\u0434\u0438\u044f \u66f2 \u03bc\u03ad\u03bb\u03bf\u03c2\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+    ASSERT_EQ(TempFolder(), folder);
+
+    app->PlayMusic("SECOND");
+    std::string file = CurrentFile();
+    EXPECT_EQ(file.rfind(Utf8(folder), 0), 0u) << file;
+    EXPECT_EQ(FileBytes(file), ResourceBytes("SECOND"));
+    EXPECT_NE(app->musicDevice, kNoMusicDevice);  // the sequencer found it
+    Notify();
+    EXPECT_FALSE(Exists(file));
+
+    SetEnvironmentVariableW(L"TMP", usual.c_str());
+    EXPECT_TRUE(RemoveDirectoryW(folder.c_str())) << "the folder still holds a file";
+}
+
 TEST_F(MusicPlayer, OpenErrorsAreReturnedWithNoDeviceLeftOpen) {
     Notify();
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    std::string missing = std::string(folder) + "no-such-tune.mid";
+    std::string missing = Utf8(TempFolder()) + "no-such-tune.mid";
     EXPECT_NE(app->OpenAndPlayMidi(host, missing.c_str()), 0u);
     EXPECT_EQ(app->musicDevice, kNoMusicDevice);
 }
