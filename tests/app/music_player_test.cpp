@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "card/utf8_paths.h"
 #include "tests/app/message_pump.h"
 
 namespace {
@@ -26,14 +27,15 @@ std::string ResourceBytes(const char* name) {
     return std::string(bytes, SizeofResource(nullptr, found));
 }
 
+// The tune's path is UTF-8, as every path the card holds.
 std::wstring Wide(const std::string& utf8) {
     wchar_t wide[MAX_PATH];
-    return MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, MAX_PATH) > 0 ? wide : L"";
+    return WideFromUtf8(utf8.c_str(), wide, MAX_PATH) ? wide : L"";
 }
 
 std::string Utf8(const std::wstring& wide) {
-    char utf8[MAX_PATH * 3];
-    return WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr) > 0 ? utf8 : "";
+    char utf8[kUtf8PathSize];
+    return Utf8FromWide(wide.c_str(), utf8, kUtf8PathSize) ? utf8 : "";
 }
 
 std::string FileBytes(const std::string& path) {
