@@ -61,6 +61,15 @@ void WaitUntilDrawn(HDC screen) {
     GetPixel(screen, 0, 0);
 }
 
+// Under Wine, asking where the pointer is goes to X over the connection
+// that moves the thread's windows, and X answers only once it has carried
+// out every move before (Wine asks X when the pointer has lain still for a
+// moment, and answers from its own records while it moves).
+void WaitUntilMoved() {
+    POINT pointer;
+    GetCursorPos(&pointer);
+}
+
 // A window timer waits at least 10 ms (and a tick of the system clock on
 // Windows); a pool timer keeps to the step, and its thread only posts.
 VOID CALLBACK PostSettleStep(PVOID window, BOOLEAN) {
@@ -102,6 +111,11 @@ void SnapshotStageWindow::CaptureBackground() {
     // Cut down to a part at the same corner, the background shows what it did.
     if (!ShrunkInPlace())
         backgroundChanged = TRUE;
+}
+
+BOOL SnapshotStageWindow::OffScreen(const RECT& place) const {
+    return place.right <= 0 || place.bottom <= 0 || place.left >= stage->screenWidth ||
+           place.top >= stage->screenHeight;
 }
 
 BOOL SnapshotStageWindow::ShrunkInPlace() const {
@@ -160,9 +174,7 @@ void SnapshotStageWindow::MoveAndShow() {
         return;
     PlaceWithNewPicture(SWP_SHOWWINDOW);
     // Coming from off the screen, it uncovered nothing.
-    BOOL shownOffScreen = shownRect.right <= 0 || shownRect.bottom <= 0 || shownRect.left >= stage->screenWidth ||
-                          shownRect.top >= stage->screenHeight;
-    if (shownOffScreen)
+    if (OffScreen(shownRect))
         return;
     RECT wipe;
     UnionRect(&wipe, &shownRect, &rect);
@@ -172,12 +184,35 @@ void SnapshotStageWindow::MoveAndShow() {
 void SnapshotStageWindow::PlaceWithNewPicture(UINT showFlag) {
     // A window system may carry the old picture along with the move (X keeps
     // a window's content when it moves), which shows its desktop shifted
-    // until the new picture arrives: compose that picture first, so that the
-    // move, the paint and their handing to the screen follow each other at once.
+    // until the new picture arrives: compose that picture first, and draw it
+    // straight into the window rather than through a paint message (each
+    // call to the window system between the move and the picture's handing
+    // to the screen is a chance for a busy system to show that).
     ComposePicture();
+    // Something asked the window to repaint: the desktop behind it was
+    // disturbed, and that paint takes it again.
+    RECT pending = {};
+    GetUpdateRect(hwnd, &pending, FALSE);
+    RECT before;
+    GetWindowRect(hwnd, &before);
+    BOOL reveals =
+        !IsWindowVisible(hwnd) || OffScreen(before) || Width(rect) > Width(before) || Height(rect) > Height(before);
     SetWindowPos(hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect),
                  showFlag | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOCOPYBITS);
-    PaintSelf();
+    // Wine hands a window's moves to X on one connection and its pictures on
+    // another, and a busy X server may draw the picture first, at the old
+    // size or on no screen at all: the part the window grew by, or all of a
+    // window coming into view, would show what lay there until the window
+    // repaints on X's word.
+    if (reveals)
+        WaitUntilMoved();
+    if (IsRectEmpty(&pending)) {
+        HDC dc = GetDC(hwnd);
+        Paint(dc, ClientRect());
+        ReleaseDC(hwnd, dc);
+    } else {
+        PaintSelf();
+    }
     composed = FALSE;
     HandPaintsToScreen();
 }
@@ -375,15 +410,20 @@ void SnapshotStageWindow::ComposePicture() {
 }
 
 void SnapshotStageWindow::Paint(HDC hdc, const RECT& update) {
-    RECT client;
-    GetClientRect(hwnd, &client);
     if (!composed)
         ComposePicture();
     composed = FALSE;
     ++stage->counters.paints;
+    RECT client = ClientRect();
     MemoryDc picture(hdc, backBuffer);
     BitBlt(hdc, update.left, update.top, client.right - update.left, client.bottom - update.top, picture.get(),
            update.left, update.top, SRCCOPY);
     RememberPicture();
     backgroundChanged = FALSE;
+}
+
+RECT SnapshotStageWindow::ClientRect() const {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return client;
 }

@@ -58,6 +58,7 @@ private:
     // Puts the window at `rect` showing its new picture (`showFlag`:
     // SWP_SHOWWINDOW or 0).
     void PlaceWithNewPicture(UINT showFlag);
+    BOOL OffScreen(const RECT& place) const;
     // The new rectangle is the old one cut at its right or bottom.
     BOOL ShrunkInPlace() const;
     void Shrink();
@@ -79,4 +80,5 @@ private:
     // Draws the background and the members into backBuffer.
     void ComposePicture();
     void Paint(HDC hdc, const RECT& update);
+    RECT ClientRect() const;
 };
