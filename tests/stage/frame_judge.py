@@ -53,11 +53,14 @@ ENOUGH_FAULTY_FRAMES = 30
 PROGRAM_CLASS = "cardling.exe"
 # Frames caught mid-move by an X server without a compositor that one show may
 # excuse, each tied to a move read from the X server. The snapshot stage moves
-# windows whose pictures hold the desktop on every step. The layered stage
-# moves each sprite's window with it, so what X shows for a moment is the
-# sprite's previous frame where it now stands, which is no fault, and the
-# box's window has the tag's place from the start: it excuses nothing.
-SNAPSHOT_EXCUSABLE = 3
+# windows whose pictures hold the desktop on every step, and how many of some
+# seventy moves a grab catches grows with how busy the machine is: beside a
+# busy processor, 0 to 4 a show in 24 shows (1.5 on average); on an idle one,
+# 0 to 2. The layered stage moves each sprite's window with it, so what X
+# shows for a moment is the sprite's previous frame where it now stands, which
+# is no fault, and the box's window has the tag's place from the start: it
+# excuses nothing.
+SNAPSHOT_EXCUSABLE = 6
 LAYERED_EXCUSABLE = 0
 
 

@@ -20,8 +20,8 @@ desktop: an X program animates under the walk and the box (live_desktop.py),
 every recorded frame must show its current picture wherever no sprite covers
 it, and no frame may be faulty. The snapshot stage (CARDLING_STAGE=snapshot
 in the environment, which Wine hands to the card) plays over a still
-desktop, and the judge excuses at most three frames caught mid-move by the
-X server.
+desktop, and the judge excuses a few frames caught mid-move by the X server
+(frame_judge.SNAPSHOT_EXCUSABLE).
 
 Usage (inside scripts/wine-rig; show_wm_e2e.py plays it under --wm):
   show_e2e.py --card cardling.exe --backdrop show_backdrop.exe --out DIR [--skip-depth8]
